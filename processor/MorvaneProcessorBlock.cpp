@@ -1,0 +1,6 @@
+#include "processor/MorvaneProcessor.h"
+
+void MorvaneProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+}

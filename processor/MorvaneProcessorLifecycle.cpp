@@ -1,0 +1,203 @@
+#include "processor/MorvaneProcessor.h"
+
+namespace
+{
+// The widest named layout that the VST3 wrapper maps to a speaker arrangement and back without
+// loss: every speaker format fits, and ambisonics up to third order.
+juce::AudioChannelSet defaultOutputSet (bool isAbletonLive)
+{
+    return isAbletonLive ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::create9point1point6();
+}
+
+constexpr const char* objectFieldIds[] = { "enabled",       "azimuth",    "elevation", "distance",
+                                           "dopplerAmount", "pitchShift", "inputChannel" };
+
+// The smallest output format needs two channels.
+constexpr int minimumOutputChannels = 2;
+} // namespace
+
+const std::array<const char*, MorvaneProcessor::numCachedGlobalParameters> MorvaneProcessor::cachedGlobalParameterIds {
+    "tempoSync",        "noteDivision",       "filterLP",          "filterHP",       "filterHPQ",
+    "filterLPQ",        "filterEnabled",      "airAbsorption",     "wobbleEnabled",  "wobbleAmount",
+    "wobbleMorph",      "delayTime",          "dryWet",            "feedback",       "inputGain",
+    "outputGain",       "globalTapAzimuth",   "globalTapElevation", "globalTapDistance", "globalTapPitch",
+    "globalTapDoppler", "globalTapSpeed"
+};
+
+juce::AudioProcessor::BusesProperties MorvaneProcessor::makeBuses (bool isAbletonLive)
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", defaultOutputSet (isAbletonLive), true);
+}
+
+bool MorvaneProcessor::hostIsAbletonLive()
+{
+    return juce::PluginHostType().isAbletonLive();
+}
+
+MorvaneProcessor::MorvaneProcessor() : MorvaneProcessor (hostIsAbletonLive())
+{
+}
+
+MorvaneProcessor::MorvaneProcessor (bool isAbletonLive)
+    : juce::AudioProcessor (makeBuses (isAbletonLive)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLive))
+{
+    cacheParameterPointers();
+
+    for (int index = 0; index < numObjects; ++index)
+        admAedAddresses[(size_t) index] = "/adm/obj/" + juce::String (index + 1) + "/aed";
+
+    setStartingAzimuths();
+}
+
+MorvaneProcessor::~MorvaneProcessor()
+{
+    // No tick may reach the OSC objects once they start going away.
+    stopTimer();
+    oscReceiver.disconnect();
+    oscReceiver.removeListener (this);
+    oscSender.disconnect();
+}
+
+void MorvaneProcessor::cacheParameterPointers()
+{
+    for (int index = 0; index < numObjects; ++index)
+    {
+        const auto raw = [&] (const char* field) {
+            return parameters.getRawParameterValue (ParameterLayout::objectParameterId (index, field));
+        };
+
+        auto& object = objectParameterPointers[(size_t) index];
+        std::atomic<float>** const slots[] = { &object.enabled,       &object.azimuth,    &object.elevation,
+                                               &object.distance,      &object.dopplerAmount, &object.pitchShift,
+                                               &object.inputChannel };
+        static_assert (std::size (slots) == std::size (objectFieldIds));
+
+        for (size_t field = 0; field < std::size (slots); ++field)
+            *slots[field] = raw (objectFieldIds[field]);
+
+        trajectoryShapePointers[(size_t) index] = raw ("trajectoryShape");
+        trajectorySpeedPointers[(size_t) index] = raw ("trajectorySpeed");
+        trajectoryDirectionPointers[(size_t) index] = raw ("trajectoryDirection");
+    }
+
+    for (size_t i = 0; i < cachedGlobalParameterIds.size(); ++i)
+        globalParameterPointers[i] = parameters.getRawParameterValue (cachedGlobalParameterIds[i]);
+}
+
+void MorvaneProcessor::setStartingAzimuths()
+{
+    for (int index = 0; index < numObjects; ++index)
+        if (auto* azimuth = parameters.getParameter (ParameterLayout::objectParameterId (index, "azimuth")))
+            azimuth->setValueNotifyingHost (azimuth->convertTo0to1 (startingAzimuths[(size_t) index]));
+}
+
+const juce::String MorvaneProcessor::getName() const
+{
+    return JucePlugin_Name;
+}
+
+double MorvaneProcessor::getTailLengthSeconds() const
+{
+    return tailSeconds;
+}
+
+bool MorvaneProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool MorvaneProcessor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* MorvaneProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool MorvaneProcessor::hasEditor() const
+{
+    return true;
+}
+
+int MorvaneProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int MorvaneProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void MorvaneProcessor::setCurrentProgram (int)
+{
+}
+
+// VST3 conformance rejects a program list whose program has no name, so the one program is named.
+const juce::String MorvaneProcessor::getProgramName (int index)
+{
+    return index == 0 ? "Default" : juce::String();
+}
+
+void MorvaneProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+bool MorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The engine adapts to whatever a VST3 host sets.
+    if (wrapperType == wrapperType_VST3)
+        return true;
+
+    const auto& output = layouts.getMainOutputChannelSet();
+    if (output.isDisabled())
+        return false;
+
+    const auto& input = layouts.getMainInputChannelSet();
+    if (input != juce::AudioChannelSet::mono() && input != juce::AudioChannelSet::stereo() && input != output)
+        return false;
+
+    return output.size() >= minimumOutputChannels;
+}
+
+ObjectPosition MorvaneProcessor::getObjectPosition (int objectIndex) const
+{
+    ObjectPosition position;
+    if (objectIndex < 0 || objectIndex >= numObjects)
+        return position;
+
+    const auto& object = objectParameterPointers[(size_t) objectIndex];
+    if (object.enabled != nullptr)
+        position.enabled = object.enabled->load (std::memory_order_relaxed) > 0.5f;
+
+    if (object.azimuth != nullptr)
+        position.azimuth = object.azimuth->load (std::memory_order_relaxed);
+    if (object.elevation != nullptr)
+        position.elevation = object.elevation->load (std::memory_order_relaxed);
+    if (object.distance != nullptr)
+        position.distance = object.distance->load (std::memory_order_relaxed);
+
+    return position;
+}
+
+void MorvaneProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    setLatencySamples (latencySamples);
+    startTimer (timerIntervalMs);
+}
+
+void MorvaneProcessor::releaseResources()
+{
+    stopTimer();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MorvaneProcessor();
+}

@@ -1,0 +1,5 @@
+#include "processor/MorvaneProcessor.h"
+
+void MorvaneProcessor::timerCallback()
+{
+}

@@ -1,0 +1,6 @@
+#include <juce_core/juce_core.h>
+
+int main()
+{
+    return 0;
+}
