@@ -1,0 +1,38 @@
+#pragma once
+
+class StereoDelayLine;
+
+// The feedback loop of the delay: reads the mono mean of both lines one delay interval after the
+// last active tap, crossfades that read over 1024 samples when the span changes, and keeps the
+// saturated, gently low-passed sample that the next write feeds back. The global filters sit
+// between readCrossfaded and saturate (the caller runs them). Audio thread only.
+class FeedbackPath
+{
+public:
+    static constexpr int crossfadeSamples = 1024;
+
+    // No crossfade running, last sample 0.
+    void reset();
+
+    // A change of span: the read moves from oldSpan (delay intervals) to the new one.
+    void restartCrossfade (float oldSpan);
+    void finishCrossfade();
+    bool isCrossfading() const { return feedbackCrossfadeProgress < 1.0f; }
+
+    // The line's mono mean at span × delaySamples (clamped into the line), blended from the old
+    // span while a crossfade runs; advances the crossfade by one sample.
+    float readCrossfaded (const StereoDelayLine& line, float span, float delaySamples);
+
+    // Drives x by 1 + 0.2 × feedback², soft-clips it and moves the last sample 30 % toward it.
+    // A non-finite x zeroes the last sample and returns false.
+    bool saturate (float x, float feedback);
+
+    float getLastFeedbackSample() const { return lastFeedbackSample; }
+    void clearLastFeedbackSample() { lastFeedbackSample = 0.0f; }
+
+private:
+    float lastFeedbackSample = 0.0f;
+    float feedbackCrossfadeOldSpan = 1.0f;
+    float feedbackCrossfadeProgress = 1.0f;
+    static constexpr float feedbackCrossfadeStep = 1.0f / (float) crossfadeSamples;
+};

@@ -1,0 +1,61 @@
+#include "engine/NearFieldFilterBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double speedOfSound = 343.0;
+constexpr double initialAllPassHz = 1000.0;
+constexpr float distanceSmoothing = 0.15f;
+constexpr float retuneThresholdMetres = 0.01f;
+constexpr float minimumDistanceMetres = 0.05f;
+constexpr float neverTuned = -1.0f;
+} // namespace
+
+void NearFieldFilterBank::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const auto allPass = Biquad::Coefficients::allPass (sampleRate, initialAllPassHz);
+
+    for (auto& filters : allPassBank)
+        for (auto& filter : filters)
+        {
+            filter.setCoefficients (allPass);
+            filter.reset();
+        }
+
+    nearFieldDistances.fill (0.0f);
+    nearFieldTunedDistances.fill (neverTuned);
+}
+
+Biquad::Coefficients NearFieldFilterBank::nearFieldCoefficients (int order, float distanceMetres, double rate)
+{
+    const auto r = std::max ((double) minimumDistanceMetres, (double) distanceMetres);
+    const auto highest = rate / 4.0;
+    const auto nearHz = std::min (speedOfSound * order / (2.0 * pi * r), highest);
+    // The same corner for the reference distance of 1.5 m: 2π × 1.5 = 3π.
+    const auto referenceHz = std::min (speedOfSound * order / (3.0 * pi), highest);
+    const auto j = std::tan (pi * nearHz / rate);
+    const auto k = std::tan (pi * referenceHz / rate);
+
+    return Biquad::Coefficients::firstOrder ((float) ((k + 1.0) / (j + 1.0)),
+                                             (float) ((k - 1.0) / (j + 1.0)),
+                                             (float) ((j - 1.0) / (j + 1.0)));
+}
+
+void NearFieldFilterBank::update (int tap, float distance, int order)
+{
+    auto& smoothed = nearFieldDistances[(std::size_t) tap];
+    smoothed += distanceSmoothing * (metresPerDistance * distance - smoothed);
+
+    auto& tuned = nearFieldTunedDistances[(std::size_t) tap];
+    if (std::abs (smoothed - tuned) <= retuneThresholdMetres)
+        return;
+
+    for (int m = 1; m <= std::min (order, maximumOrder); ++m)
+        allPassBank[(std::size_t) tap][(std::size_t) m - 1].setCoefficients (nearFieldCoefficients (m, smoothed, sampleRate));
+
+    tuned = smoothed;
+}

@@ -1,0 +1,37 @@
+#include "engine/Saturation.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+TEST (Saturation, SoftClipKneePeakAndFallBack)
+{
+    const std::pair<float, float> cases[] = {
+        { 0.0f, 0.0f }, { 0.5f, 0.5f }, { 0.8f, 0.8f }, { -0.8f, -0.8f }, { 1.8f, 1.3f }, { -1.8f, -1.3f }, { 3.8f, 1.1f },
+    };
+    for (const auto& [x, y] : cases)
+        EXPECT_NEAR (softClip (x), y, 1.0e-6f) << x;
+
+    // Continuous with slope 1 at the knee, never beyond 1.3.
+    EXPECT_NEAR ((softClip (0.8001f) - softClip (0.7999f)) / 0.0002f, 1.0f, 1.0e-2f);
+    for (float x = -20.0f; x < 20.0f; x += 0.01f)
+        EXPECT_LE (std::abs (softClip (x)), 1.3f + 1.0e-6f) << x;
+}
+
+TEST (Saturation, NonFiniteBecomesSilence)
+{
+    for (const auto x : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_EQ (softClip (x), 0.0f);
+        EXPECT_EQ (saturateOutput (x), 0.0f);
+    }
+}
+
+TEST (Saturation, OutputIsLinearWhenSmallAndNeverAboveTwoDecibels)
+{
+    EXPECT_NEAR (saturateOutput (1.0e-3f), 1.0e-3f, 1.0e-8f);
+    EXPECT_NEAR (saturateOutput (0.5f), 1.2589f * std::tanh (0.7943442f * 0.5f), 1.0e-7f);
+    EXPECT_LE (saturateOutput (1.0e6f), 1.2589f);
+    EXPECT_GE (saturateOutput (-1.0e6f), -1.2589f);
+}
