@@ -30,6 +30,13 @@ void NearFieldFilterBank::prepare (double newSampleRate)
     nearFieldTunedDistances.fill (neverTuned);
 }
 
+void NearFieldFilterBank::resetStates()
+{
+    for (auto& filters : allPassBank)
+        for (auto& filter : filters)
+            filter.reset();
+}
+
 Biquad::Coefficients NearFieldFilterBank::nearFieldCoefficients (int order, float distanceMetres, double rate)
 {
     const auto r = std::max ((double) minimumDistanceMetres, (double) distanceMetres);

@@ -22,6 +22,8 @@ public:
     // Every filter becomes a 1000 Hz all-pass (unit gain) with cleared state; the smoothed
     // distances start at 0 and count as never tuned, so the first update re-tunes.
     void prepare (double sampleRate);
+    // Silences every filter; coefficients and distances stay.
+    void resetStates();
 
     // Once per block for each sounding object: smooths its distance (0..1) and re-tunes orders
     // 1..min(order, 6) when it moved.

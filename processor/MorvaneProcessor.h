@@ -3,11 +3,33 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_osc/juce_osc.h>
 
+#include "engine/AmbisonicsAlgorithm.h"
+#include "engine/Biquad.h"
+#include "engine/ConstantPowerAlgorithm.h"
+#include "engine/DBAPAlgorithm.h"
+#include "engine/DelayWobble.h"
+#include "engine/DirectBinauralAlgorithm.h"
+#include "engine/DopplerTracker.h"
+#include "engine/DryDelay.h"
+#include "engine/FeedbackPath.h"
+#include "engine/HrtfRenderer.h"
+#include "engine/KNNAlgorithm.h"
+#include "engine/MDAPAlgorithm.h"
+#include "engine/NearFieldFilterBank.h"
+#include "engine/OutputLayout.h"
+#include "engine/PitchShifter.h"
+#include "engine/SphericalHarmonics.h"
+#include "engine/StereoDelayLine.h"
+#include "engine/TapFilterBank.h"
+#include "engine/TrajectoryEngine.h"
+#include "engine/VBAPAlgorithm.h"
+#include "engine/VBIPAlgorithm.h"
 #include "processor/ObjectPosition.h"
 #include "processor/ParameterLayout.h"
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 // The plug-in's audio processor: one per plug-in instance, created by the VST3 wrapper through
 // createPluginFilter. It owns the parameter state, the settings that are not host parameters, OSC
@@ -156,6 +178,39 @@ public:
     // Peak of each tap over the last block: written by the audio thread, read by the editor.
     std::array<std::atomic<float>, numObjects> tapLevels {};
 
+    //==================================================================================================
+    // Engine state shared with other threads.
+
+    // Moves the objects: advanced by the audio thread, reset by a preset load, read by the editor.
+    TrajectoryEngine trajectoryEngine;
+    // The user's filters and the air absorption: audio thread, except a preset load's glide jump.
+    TapFilterBank filterBank;
+
+    // Preset load hand-over: where each object restarts when the audio thread carries out the
+    // clear (radians, radians, 0..1). loadPreset writes them, then raises clearRequested with
+    // release ordering; the audio thread reads the flag with acquire ordering, then the
+    // positions, and clears the flag once the clear is done.
+    std::array<std::atomic<float>, numObjects> presetTapAzimuths {};
+    std::array<std::atomic<float>, numObjects> presetTapElevations {};
+    std::array<std::atomic<float>, numObjects> presetTapDistances {};
+    std::atomic<bool> clearRequested { false };
+
+    // HRTF binaural: the timer prepares and loads the idle renderer (message thread) and publishes
+    // it through activeHrtfRenderer with release ordering; the audio thread renders with the
+    // active one. The audio thread acknowledges every renderer it takes up in hrtfRendererInUse
+    // (release ordering) and raises hrtfRendererBusy in that same block when it crossfades from
+    // the other one, until the crossfade has ended. The idle renderer is free for loading only
+    // while hrtfRendererInUse equals activeHrtfRenderer and hrtfRendererBusy is false.
+    std::array<HrtfRenderer, 2> hrtfRenderers;
+    std::atomic<int> activeHrtfRenderer { 0 };
+    int idleHrtfRenderer = 1;
+    int loadedHrtfProfile = -1;
+    std::atomic<int> requestedHrtfProfile { 0 };
+    std::atomic<bool> hrtfRendererBusy { false };
+    std::atomic<int> hrtfRendererInUse { 0 };
+    // Block size the last prepareToPlay prepared the work buffers for (message thread).
+    int preparedBlockSize = 0;
+
     int currentPresetIndex = 0;
 
 private:
@@ -166,6 +221,129 @@ private:
 
     void cacheParameterPointers();
     void setStartingAzimuths();
+
+    //==================================================================================================
+    // Block processing and render paths (audio thread).
+
+    using ObjectPositions = std::array<ObjectPosition, numObjects>;
+    using ObjectValues = std::array<float, numObjects>;
+    using ObjectSpeakerGains = std::array<std::array<float, SpeakerLayout::maxSpeakers>, numObjects>;
+    using ObjectCues = std::array<BinauralCues, numObjects>;
+
+    // What the per-sample delay update hands the taps and the feedback reader.
+    struct DelaySample
+    {
+        float delaySamples = 0.0f;
+        float span = 1.0f;
+        float feedback = 0.0f;
+    };
+
+    float rawParameter (GlobalParameter parameter) const;
+    // A gain parameter in dB as a linear factor; -100 dB and below is silence.
+    float rawGainParameter (GlobalParameter parameter) const;
+    float computeTempoSyncedDelay (float noteDivision);
+    float targetDelayMs();
+    void restartTransport();
+    void performClear();
+    void mixInput (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void delayDry (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, bool isAmbisonic);
+    void growWorkBuffers (int numSamples);
+
+    DelaySample advanceDelayLine (int n);
+    float readTap (int tap, float delaySamples, float blockFraction);
+    void readFeedback (float span, float delaySamples, float feedback);
+    // The skeleton every render path shares: per sample the delay update, every tap read (its
+    // fade moved one step) and handed to addTap (tap, n, y, fade) while it sounds, the feedback
+    // read, then writeSample (n).
+    template <typename AddTap, typename WriteSample>
+    void renderTaps (int numSamples, AddTap&& addTap, WriteSample&& writeSample);
+
+    void renderSpeakers (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectSpeakerGains& speakerGains,
+                         const ObjectValues& distanceGains, const SpeakerLayout& layout);
+    void renderStereo (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectPositions& positions,
+                       const ObjectValues& distanceGains, int stereoMode);
+    void renderDirectBinaural (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectCues& cues);
+    void renderHrtfBinaural (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectPositions& positions,
+                             const ObjectValues& distanceGains);
+    void renderAmbisonic (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectPositions& positions,
+                          const ObjectValues& distanceGains, int order);
+    // A block that renders without the HRTF renderers takes up the active one at once.
+    void takeUpHrtfRendererWithoutCrossfade();
+
+    // Output channels the block may write: the bus width, never more than the buffer holds.
+    int writableOutputChannels (const juce::AudioBuffer<float>& buffer) const;
+
+    // The stereo delay line and its feedback loop.
+    StereoDelayLine delayLine;
+    FeedbackPath feedbackPath;
+    DelayWobble wobble;
+    // Each tap's Doppler read drift, samples.
+    std::array<float, numObjects> tapDrift {};
+    std::array<PitchShifter, numObjects> tapPitchShifters;
+    DopplerTracker dopplerTracker;
+    DryDelay dryDelay;
+    std::atomic<float>* syncModePointer = nullptr;
+
+    // Transport and fades.
+    bool wasPlaying = false;
+    juce::int64 expectedPlayPosition = 0;
+    float transportFadeLevel = 1.0f;
+    float transportFadeStep = 0.0f;
+    bool transportFadeActive = false;
+    enum FadeState
+    {
+        noFade = 0,
+        fadingOutForClear = 1,
+        fadingInAfterClear = 2
+    };
+    int fadeState = noFade;
+    float fadeLevel = 1.0f;
+    float fadeStep = 0.0f;
+
+    using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    LinearSmoother delayTimeSmoother, wobbleAmountSmoother, tapSpanSmoother, dryWetSmoother, feedbackSmoother,
+        inputGainSmoother, outputGainSmoother;
+
+    std::array<float, numObjects> tapFadeGains {};
+    std::array<float, numObjects> tapFadeTargets {};
+    float tapFadeStep = 1.0f / 64.0f;
+    std::array<float, numObjects> tapLevelAccumulator {};
+    // Each tap's input channel and pitch shift (semitones), read once per block.
+    std::array<int, numObjects> blockInputChannels {};
+    ObjectValues blockPitchShifts {};
+    float currentWobbleMorph = 0.0f;
+    float samplesPerMs = 44.1f;
+    bool airAbsorptionOn = false;
+    bool airAbsorptionWasOn = false;
+
+    // Work buffers, at least one block long.
+    std::vector<float> inputLeft, inputRight, dryLeft, dryRight, dryWetValues, outputGainValues;
+
+    // Values each render path reached at the end of the previous block; gains glide from them.
+    std::array<float, numObjects> previousDistanceGains {};
+    std::array<std::array<float, SpeakerLayout::maxSpeakers>, numObjects> previousSpeakerGains {};
+    std::array<float, numObjects> previousStereoGainsLeft {}, previousStereoGainsRight {};
+    std::array<BinauralCues, numObjects> previousCues {};
+    std::array<std::array<float, SphericalHarmonics::numChannels>, numObjects> previousAmbisonicCoefficients {};
+    std::array<std::array<float, SphericalHarmonics::numChannels>, numObjects> ambisonicCoefficients {};
+    std::array<float, SphericalHarmonics::maxOrder + 1> ambisonicOrderWeights {};
+    int ambisonicWeightsOrder = 0;
+    NearFieldFilterBank allPassBank;
+    Biquad lfeLowPass;
+
+    // HRTF path: the renderer this block renders with, and the crossfade between renderers.
+    int blockHrtfRenderer = 0;
+    int lastUsedHrtfRenderer = 0;
+    int previousHrtfRenderer = 0;
+    bool hrtfCrossfadeActive = false;
+    int hrtfCrossfadeBlocks = 0;
+    float hrtfCrossfadeOldGain = 1.0f;
+    float hrtfCrossfadeNewGain = 0.0f;
+    // Twelve tap buffers of hrtfTapStride samples each, in one vector.
+    std::vector<float> hrtfTapBuffers;
+    int hrtfTapStride = 0;
+    std::vector<float> hrtfOutputLeft, hrtfOutputRight, hrtfFadeOutputLeft, hrtfFadeOutputRight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvaneProcessor)
 };

@@ -1,5 +1,9 @@
 #include "processor/MorvaneProcessor.h"
 
+#include "engine/OutputFormatChoice.h"
+
+#include <cmath>
+
 namespace
 {
 // The widest named layout that the VST3 wrapper maps to a speaker arrangement and back without
@@ -14,6 +18,15 @@ constexpr const char* objectFieldIds[] = { "enabled",       "azimuth",    "eleva
 
 // The smallest output format needs two channels.
 constexpr int minimumOutputChannels = 2;
+
+// Ramps of the engine's smoothers and fades.
+constexpr double gainRampSeconds = 0.02;
+constexpr double wobbleRampSeconds = 0.05;
+constexpr double delayTimeRampSeconds = 0.1;
+constexpr double tapSpanRampSeconds = 0.05;
+constexpr double clearFadeSeconds = 0.005;
+constexpr int tapFadeSamples = 64;
+constexpr double lfeCornerHz = 120.0;
 } // namespace
 
 const std::array<const char*, MorvaneProcessor::numCachedGlobalParameters> MorvaneProcessor::cachedGlobalParameterIds {
@@ -85,6 +98,8 @@ void MorvaneProcessor::cacheParameterPointers()
 
     for (size_t i = 0; i < cachedGlobalParameterIds.size(); ++i)
         globalParameterPointers[i] = parameters.getRawParameterValue (cachedGlobalParameterIds[i]);
+
+    syncModePointer = parameters.getRawParameterValue ("syncMode");
 }
 
 void MorvaneProcessor::setStartingAzimuths()
@@ -175,6 +190,15 @@ ObjectPosition MorvaneProcessor::getObjectPosition (int objectIndex) const
     if (object.enabled != nullptr)
         position.enabled = object.enabled->load (std::memory_order_relaxed) > 0.5f;
 
+    if (trajectoryEngine.isMoving (objectIndex))
+    {
+        const auto current = trajectoryEngine.getCurrentPosition (objectIndex);
+        position.azimuth = current.azimuth;
+        position.elevation = current.elevation;
+        position.distance = current.distance;
+        return position;
+    }
+
     if (object.azimuth != nullptr)
         position.azimuth = object.azimuth->load (std::memory_order_relaxed);
     if (object.elevation != nullptr)
@@ -185,16 +209,86 @@ ObjectPosition MorvaneProcessor::getObjectPosition (int objectIndex) const
     return position;
 }
 
-void MorvaneProcessor::prepareToPlay (double newSampleRate, int)
+void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
+    const auto blockSize = std::max (1, samplesPerBlock);
+    const auto blockLength = (size_t) blockSize;
     sampleRate = newSampleRate;
-    setLatencySamples (latencySamples);
+
+    delayLine.prepare (sampleRate);
+    feedbackPath.reset();
+
+    wobble.prepare (sampleRate);
+    wobbleAmountSmoother.reset ((int) std::floor (sampleRate * wobbleRampSeconds));
+    wobbleAmountSmoother.setCurrentAndTargetValue (0.0f);
+    currentWobbleMorph = 0.0f;
+
+    for (auto& shifter : tapPitchShifters)
+        shifter.reset();
+
+    if (getLatencySamples() != latencySamples)
+        setLatencySamples (latencySamples);
+    dryDelay.reset();
+
+    for (auto* vector : { &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &inputLeft, &inputRight })
+        vector->resize (blockLength);
+
+    tapFadeGains.fill (0.0f);
+    tapFadeTargets.fill (0.0f);
+    tapFadeStep = 1.0f / (float) tapFadeSamples;
+
+    filterBank.prepare (sampleRate);
+    filterBank.invalidate();
+
+    for (auto* smoother : { &dryWetSmoother, &feedbackSmoother, &inputGainSmoother, &outputGainSmoother })
+        smoother->reset ((int) std::floor (sampleRate * gainRampSeconds));
+    delayTimeSmoother.reset ((int) std::floor (sampleRate * delayTimeRampSeconds));
+    tapSpanSmoother.reset ((int) std::floor (sampleRate * tapSpanRampSeconds));
+
+    delayTimeSmoother.setCurrentAndTargetValue (targetDelayMs());
+    dryWetSmoother.setCurrentAndTargetValue (rawParameter (dryWetParameter));
+    feedbackSmoother.setCurrentAndTargetValue (rawParameter (feedbackParameter));
+    inputGainSmoother.setCurrentAndTargetValue (rawGainParameter (inputGainParameter));
+    outputGainSmoother.setCurrentAndTargetValue (rawGainParameter (outputGainParameter));
+    tapSpanSmoother.setCurrentAndTargetValue (1.0f);
+
+    fadeStep = (float) (1.0 / (clearFadeSeconds * sampleRate));
+    transportFadeStep = fadeStep;
+    fadeState = noFade;
+    fadeLevel = 1.0f;
+    transportFadeLevel = 1.0f;
+    transportFadeActive = false;
+
+    outputChannelCount = getTotalNumOutputChannels();
+    buildOutputLayout (chooseOutputFormat (clampOutputFormatId (configOutputFormat.load()), outputChannelCount));
+
+    lfeLowPass.setCoefficients (Biquad::Coefficients::butterworthLowPass (sampleRate, lfeCornerHz));
+    lfeLowPass.reset();
+    allPassBank.prepare (sampleRate);
+
+    dopplerTracker.reset();
+    tapDrift.fill (0.0f);
+
+    for (auto& renderer : hrtfRenderers)
+        renderer.prepare (sampleRate, blockSize);
+
+    for (auto* vector : { &hrtfFadeOutputLeft, &hrtfFadeOutputRight, &hrtfOutputLeft, &hrtfOutputRight })
+        vector->resize (blockLength);
+    hrtfTapBuffers.assign ((size_t) numObjects * blockLength, 0.0f);
+    hrtfTapStride = blockSize;
+    preparedBlockSize = blockSize;
+
+    loadedHrtfProfile = -1;
+
     startTimer (timerIntervalMs);
 }
 
 void MorvaneProcessor::releaseResources()
 {
     stopTimer();
+    delayLine.release();
+    inputLeft.clear();
+    inputRight.clear();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,0 +1,367 @@
+#include "support/ProcessorHarness.h"
+
+#include "engine/Saturation.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int latency = MorvaneProcessor::latencySamples;
+// A tap's signal passes the object's pitch shifter, which lags by 2047 samples while bypassed.
+constexpr int tapLag = PitchShifter::bypassLatencySamples;
+
+// The head model's ear gains for an object on the horizon (profile rows 0 and 1: ILD scale 1.3).
+std::pair<float, float> headModelGains (float azimuthDeg, float distance)
+{
+    const auto lateral = std::sin (azimuthDeg * 0.017453292f);
+    const auto farEar = std::pow (10.0f, std::abs (lateral) * 1.3f * -8.0f / 20.0f);
+    const auto g = 1.0f / std::max (0.1f, 0.25f + 4.0f * distance);
+    return lateral >= 0.0f ? std::pair { g, g * farEar } : std::pair { g * farEar, g };
+}
+
+float decibelsBetween (float a, float b)
+{
+    return 20.0f * std::log10 (std::abs (a) / std::abs (b));
+}
+} // namespace
+
+TEST (BlockProcessing, EchoesOfTheDefaultTapsLandWhereDelayMultipleAndLatenciesPutThem)
+{
+    // A fresh instance: four taps at -45, 45, -135 and 135 degrees, distance 0.5, 500 ms, the
+    // head model (Binaural, profile "Simple"), dry/wet 50 %.
+    ProcessorHarness host;
+    host.prepare (48000.0, 512);
+
+    const int impulseAt = 1000;
+    const float amplitude = 0.5f;
+    const int delaySamples = 24000;
+    const int total = 196 * 512;
+    const auto output = host.render (stereoImpulse (total, impulseAt, amplitude), total);
+
+    const auto wet = std::sin (1.5707964f * 0.5f);
+    const auto dry = std::cos (1.5707964f * 0.5f);
+    const auto written = softClip (0.98f * amplitude);
+
+    std::map<int, std::pair<float, float>> expected;
+    expected[impulseAt + latency] = { dry * amplitude, dry * amplitude };
+    for (int tap = 0; tap < 4; ++tap)
+    {
+        const auto [left, right] = headModelGains (MorvaneProcessor::startingAzimuths[(size_t) tap], 0.5f);
+        expected[impulseAt + (tap + 1) * delaySamples + tapLag] = { saturateOutput (wet * written * left),
+                                                                    saturateOutput (wet * written * right) };
+    }
+
+    // The feedback of the first echoes returns only after the fourth tap (span 4, then 1 more).
+    const int end = impulseAt + 5 * delaySamples + tapLag;
+    ASSERT_LE (end, total);
+    for (int n = 0; n < end; ++n)
+    {
+        const auto found = expected.find (n);
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto sample = output[(size_t) c][(size_t) n];
+            if (found == expected.end())
+                ASSERT_LT (std::abs (sample), 1.0e-7f) << "channel " << c << " sample " << n;
+            else
+            {
+                const auto want = c == 0 ? found->second.first : found->second.second;
+                EXPECT_NEAR (decibelsBetween (sample, want), 0.0f, 0.01f) << "channel " << c << " sample " << n;
+            }
+        }
+    }
+
+    // The far ear really is quieter: object 1 is on the right.
+    EXPECT_LT (std::abs (output[0][(size_t) (impulseAt + delaySamples + tapLag)]),
+               std::abs (output[1][(size_t) (impulseAt + delaySamples + tapLag)]));
+    // And the feedback returns after span 4.
+    EXPECT_GT (peakOf (output[0], (size_t) end, (size_t) end + 600), 1.0e-3f);
+}
+
+TEST (BlockProcessing, DryOnlyIsTheInputDelayedByTheLatencyTimesTheOutputGain)
+{
+    for (const auto [format, channels] : { std::pair { 0, 2 }, { 12, 12 } })
+    {
+        ProcessorHarness host (channels);
+        host->configOutputFormat = format;
+        host.set ("dryWet", 0.0f);
+        host.set ("outputGain", -6.0f);
+        host.prepare (48000.0, 512);
+
+        const auto gain = std::pow (10.0f, -6.0f * 0.05f);
+        const int total = 8 * 512;
+        const auto input = noise (2, total, 0.5f);
+        const auto output = host.render (input, total);
+
+        for (int n = 0; n < total; ++n)
+        {
+            const auto k = (size_t) n;
+            const auto left = n >= latency ? input[0][k - latency] * gain : 0.0f;
+            const auto right = n >= latency ? input[1][k - latency] * gain : 0.0f;
+            ASSERT_FLOAT_EQ (output[0][k], left) << format << " " << n;
+            ASSERT_FLOAT_EQ (output[1][k], right) << format << " " << n;
+        }
+        for (int c = 2; c < channels; ++c)
+            EXPECT_EQ (peakOf (output[(size_t) c]), 0.0f) << format << " channel " << c;
+    }
+}
+
+TEST (BlockProcessing, SilencedInputGainLeavesNoEchoAndTheDryUnchanged)
+{
+    ProcessorHarness host;
+    host.set ("inputGain", -100.0f);
+    host.set ("delayTime", 10.0f);
+    host.prepare (48000.0, 512);
+
+    const int total = 16 * 512;
+    const auto input = noise (2, total, 0.5f);
+    const auto output = host.render (input, total);
+    const auto dry = std::cos (1.5707964f * 0.5f);
+
+    for (int n = latency; n < total; ++n)
+        ASSERT_FLOAT_EQ (output[0][(size_t) n], dry * input[0][(size_t) (n - latency)]) << n;
+}
+
+TEST (BlockProcessing, OneChannelInputFeedsBothSidesWhateverTheInputFormat)
+{
+    ProcessorHarness host (2, 1);
+    host->configInputFormat = 1;
+    host.enableOnly ({ 0 });
+    host.setObject (0, "inputChannel", 2.0f); // "R": the right line alone
+    host.set ("delayTime", 10.0f);
+    host.prepare (48000.0, 256);
+
+    const int total = 16 * 256;
+    const auto output = host.render (stereoImpulse (total, 100, 0.5f), total);
+
+    EXPECT_GT (std::abs (output[1][100 + latency]), 0.3f);
+    EXPECT_FLOAT_EQ (output[0][100 + latency], output[1][100 + latency]);
+    // The right line carries the one input channel, so the tap on it echoes.
+    EXPECT_GT (peakOf (output[0], 100 + 480 + tapLag - 1, 100 + 480 + tapLag + 2), 0.03f);
+}
+
+TEST (BlockProcessing, AnInputChannelOfROnlyHearsTheRightLine)
+{
+    ProcessorHarness host;
+    host.enableOnly ({ 0, 1 });
+    host.setObject (0, "inputChannel", 1.0f); // "L"
+    host.setObject (1, "inputChannel", 2.0f); // "R"
+    host.set ("delayTime", 10.0f);
+    host.set ("feedback", 0.0f);
+    host.prepare (48000.0, 512);
+
+    const int total = 12 * 512;
+    Channels input (2, std::vector<float> ((size_t) total, 0.0f));
+    input[1][100] = 0.5f; // right only
+
+    const auto output = host.render (input, total);
+    const int tap1 = 100 + 480 + tapLag;
+    const int tap2 = 100 + 960 + tapLag;
+    EXPECT_LT (peakOf (output[0], (size_t) tap1 - 2, (size_t) tap1 + 3), 1.0e-7f);
+    EXPECT_GT (peakOf (output[0], (size_t) tap2 - 2, (size_t) tap2 + 3), 0.05f);
+}
+
+TEST (BlockProcessing, TempoSyncFollowsTheHostTempo)
+{
+    ProcessorHarness host;
+    host.enableOnly ({ 0 });
+    host.set ("tempoSync", 1.0f);
+    host.set ("noteDivision", 0.5f); // a thirty-second note: 31.25 ms at 240 bpm
+    host.set ("feedback", 0.0f);
+    host.playHead.bpm = 240.0;
+    host.prepare (48000.0, 512);
+
+    const int total = 12 * 512;
+    const auto output = host.render (stereoImpulse (total, 0, 0.5f), total);
+    const int echo = 1500 + tapLag;
+    EXPECT_GT (std::abs (output[1][(size_t) echo]), 0.05f);
+    EXPECT_LT (peakOf (output[1], latency + 1, (size_t) echo), 1.0e-7f);
+}
+
+TEST (BlockProcessing, NearUnityFeedbackKeepsCirculatingWithoutBlowingUp)
+{
+    ProcessorHarness host;
+    host.enableOnly ({ 0 });
+    host.set ("delayTime", 5.0f);
+    host.set ("feedback", 1.0f);
+    host.set ("dryWet", 1.0f);
+    host.prepare (48000.0, 512);
+
+    const int total = 94 * 512; // about a second: 200 passes round the loop
+    const auto output = host.render (stereoImpulse (total, 0, 0.5f), total);
+
+    EXPECT_TRUE (allFinite (output));
+    EXPECT_LE (peakOf (output[0]), 1.2589f);
+    EXPECT_GT (peakOf (output[0], (size_t) total - 4800), 0.05f);
+}
+
+TEST (BlockProcessing, NonFiniteInputNeverReachesTheWetOutput)
+{
+    ProcessorHarness host (6);
+    host->configOutputFormat = 4; // 5.1: channels 2 and up carry wet signal only
+    host.set ("delayTime", 5.0f);
+    host.prepare (48000.0, 512);
+
+    const int total = 20 * 512;
+    auto input = noise (2, total, 0.3f);
+    const std::vector<int> poisoned { 300, 301, 2000, 5000 };
+    for (const auto n : poisoned)
+    {
+        input[0][(size_t) n] = std::numeric_limits<float>::quiet_NaN();
+        input[1][(size_t) n] = n % 2 == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+
+    const auto output = host.render (input, total);
+    for (int c = 2; c < 6; ++c)
+        for (int n = 0; n < total; ++n)
+            ASSERT_TRUE (std::isfinite (output[(size_t) c][(size_t) n])) << c << " " << n;
+
+    // On the two dry channels only the delayed dry copy of a poisoned sample is not finite.
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < total; ++n)
+        {
+            const auto isDryOfPoison = std::find (poisoned.begin(), poisoned.end(), n - latency) != poisoned.end();
+            ASSERT_EQ (std::isfinite (output[(size_t) c][(size_t) n]), ! isDryOfPoison) << c << " " << n;
+        }
+    EXPECT_GT (peakOf (output[2], (size_t) total - 512), 0.0f);
+}
+
+TEST (BlockProcessing, WithEveryObjectOffOnlyTheDelayedDryIsHeard)
+{
+    ProcessorHarness host;
+    host.enableOnly ({});
+    host.set ("delayTime", 5.0f);
+    host.prepare (48000.0, 512);
+
+    const int total = 12 * 512;
+    const auto input = noise (2, total, 0.5f);
+    const auto output = host.render (input, total);
+    const auto dry = std::cos (1.5707964f * 0.5f);
+    for (int n = latency; n < total; ++n)
+        ASSERT_FLOAT_EQ (output[1][(size_t) n], dry * input[1][(size_t) (n - latency)]) << n;
+}
+
+TEST (BlockProcessing, TapLevelsReportEachTapsPeak)
+{
+    ProcessorHarness host;
+    host.enableOnly ({ 0, 1 });
+    host.set ("delayTime", 5.0f);
+    host.set ("feedback", 0.0f);
+    host.prepare (48000.0, 512);
+
+    // 240 samples per interval: tap 1 hears the impulse after 240 + 2047 samples, tap 2 after
+    // 480 + 2047, both within the fifth block.
+    const int total = 5 * 512;
+    host.render (stereoImpulse (total, 0, 0.5f), total);
+    EXPECT_FLOAT_EQ (host->tapLevels[0].load(), softClip (0.98f * 0.5f));
+    EXPECT_FLOAT_EQ (host->tapLevels[1].load(), softClip (0.98f * 0.5f));
+    EXPECT_EQ (host->tapLevels[2].load(), 0.0f);
+
+    host.render ({}, 512);
+    EXPECT_EQ (host->tapLevels[0].load(), 0.0f);
+}
+
+namespace
+{
+// A steady dry signal shows the fades: with dry/wet 0 every output sample is 0.5 × the fade gain.
+ProcessorHarness& prepareSteadyDry (ProcessorHarness& host)
+{
+    host.set ("dryWet", 0.0f);
+    host.prepare (48000.0, 512);
+    return host;
+}
+
+Channels steady (int numSamples)
+{
+    return Channels (2, std::vector<float> ((size_t) numSamples, 0.5f));
+}
+
+// The fade gain the output shows from sample `from` on: output / 0.5.
+std::vector<float> fadeGains (const std::vector<float>& output, int from, int count)
+{
+    std::vector<float> gains;
+    for (int n = from; n < from + count; ++n)
+        gains.push_back (output[(size_t) n] / 0.5f);
+    return gains;
+}
+} // namespace
+
+TEST (BlockProcessing, APresetClearFadesOutClearsAndFadesBackInOverFiveMilliseconds)
+{
+    ProcessorHarness host;
+    prepareSteadyDry (host);
+    host.render (steady (8 * 512), 8 * 512);
+
+    host->clearRequested.store (true, std::memory_order_release);
+    const auto output = host.render (steady (3 * 512), 3 * 512);
+    const auto step = 200.0f / 48000.0f;
+
+    // Block 1 fades out over 240 samples and stays silent; block 2 clears and fades in.
+    const auto out = fadeGains (output[0], 0, 512);
+    for (int k = 0; k < 512; ++k)
+        ASSERT_NEAR (out[(size_t) k], std::max (0.0f, 1.0f - (float) (k + 1) * step), 1.0e-4f) << k;
+
+    const auto in = fadeGains (output[0], 512, 512);
+    for (int k = 0; k < 512; ++k)
+        ASSERT_NEAR (in[(size_t) k], std::min (1.0f, (float) (k + 1) * step), 1.0e-4f) << k;
+
+    EXPECT_FALSE (host->clearRequested.load());
+    for (int n = 1024; n < 1536; ++n)
+        ASSERT_FLOAT_EQ (output[0][(size_t) n], 0.5f) << n;
+}
+
+TEST (BlockProcessing, NoEchoOfTheMaterialBeforeAClearIsHeardAfterIt)
+{
+    for (const auto [format, channels] : { std::pair { 0, 2 }, { 1, 2 }, { 12, 12 }, { 19, 16 } })
+    {
+        ProcessorHarness host (channels);
+        host->configOutputFormat = format;
+        host.set ("delayTime", 20.0f);
+        host.set ("feedback", 0.8f);
+        for (int i = 0; i < 12; ++i)
+            host.setObject (i, "pitchShift", i % 3 == 0 ? 5.0f : 0.0f);
+        host.prepare (48000.0, 512);
+
+        // Noise for a while, then silence long enough for the dry ring to have run empty.
+        const auto input = noise (2, 16 * 512, 0.5f);
+        host.render (input, 16 * 512);
+        const auto before = host.render ({}, 5 * 512);
+        ASSERT_GT (peakOf (before[0], 4 * 512), 1.0e-3f) << format;
+
+        host->clearRequested.store (true, std::memory_order_release);
+        const auto after = host.render ({}, 40 * 512);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ (peakOf (after[(size_t) c], 512), 0.0f) << format << " channel " << c;
+    }
+}
+
+TEST (BlockProcessing, TransportStartsAndJumpsFadeTheOutputIn)
+{
+    ProcessorHarness host;
+    host.playHead.playing = false;
+    prepareSteadyDry (host);
+    const auto step = 200.0f / 48000.0f;
+
+    const auto stopped = host.render (steady (6 * 512), 6 * 512);
+    // The first block after prepareToPlay fades nothing in.
+    for (int n = latency; n < 6 * 512; ++n)
+        ASSERT_FLOAT_EQ (stopped[0][(size_t) n], 0.5f) << n;
+
+    const auto expectFadeIn = [&] (const Channels& output, const char* what) {
+        for (int k = 0; k < 512; ++k)
+            ASSERT_NEAR (output[0][(size_t) k] / 0.5f, std::min (1.0f, (float) (k + 1) * step), 1.0e-4f) << what << " " << k;
+    };
+
+    host.playHead.playing = true;
+    expectFadeIn (host.render (steady (512), 512), "start");
+
+    // A block that starts where the last one ended fades nothing.
+    const auto continued = host.render (steady (2 * 512), 2 * 512);
+    EXPECT_FLOAT_EQ (peakOf (continued[0]), 0.5f);
+    EXPECT_GT (continued[0][0], 0.4999f);
+
+    // A jump by more than one block while playing fades in again; one of exactly a block does not.
+    host.playHead.timeInSamples += 513;
+    expectFadeIn (host.render (steady (512), 512), "jump");
+    host.playHead.timeInSamples += 512;
+    EXPECT_FLOAT_EQ (host.render (steady (512), 512)[0][0], 0.5f);
+}
