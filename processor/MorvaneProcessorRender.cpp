@@ -55,8 +55,7 @@ MorvaneProcessor::DelaySample MorvaneProcessor::advanceDelayLine (int n)
 float MorvaneProcessor::readTap (int tap, float delaySamples, float blockFraction)
 {
     const auto i = (size_t) tap;
-    const auto semitones = dopplerTracker.blockStartPitch[i] + blockFraction * (dopplerTracker.pitch[i] - dopplerTracker.blockStartPitch[i]);
-    tapDrift[i] += 1.0f - DopplerTracker::readRate (semitones);
+    tapDrift[i] += 1.0f - DopplerTracker::readRate (dopplerTracker.blockStartPitch[i], dopplerTracker.pitch[i], blockFraction);
 
     const auto position = delayLine.clampPosition ((float) (tap + 1) * delaySamples + tapDrift[i]);
 
