@@ -10,9 +10,6 @@
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
-constexpr float degreesToRadians = pi / 180.0f;
-
 // The cone of virtual sources narrows as the layout gets denser: 162 degrees shared among the
 // speakers, kept between 5 and 30 degrees.
 constexpr float spreadBudgetDegrees = 162.0f;
@@ -46,9 +43,8 @@ void MDAPAlgorithm::computeGains (const SourceDirection& direction, const Pannin
     speakerCount = PanningGains::usableSpeakerCount (speakerCount);
     PanningGains::clear (gains, speakerCount);
 
-    const auto spreadRad = std::clamp (spreadBudgetDegrees / (float) std::max (1, speakerCount), minimumSpreadDegrees,
-                                       maximumSpreadDegrees)
-                           * degreesToRadians;
+    const auto spreadRad = juce::degreesToRadians (std::clamp (spreadBudgetDegrees / (float) std::max (1, speakerCount),
+                                                               minimumSpreadDegrees, maximumSpreadDegrees));
 
     const auto v = directionToVector (direction.azimuth, direction.elevation);
     const auto tangent = normalisedIfLong (std::abs (v.z) < poleThreshold ? Vector3 { v.y, -v.x, 0.0f }
@@ -59,7 +55,7 @@ void MDAPAlgorithm::computeGains (const SourceDirection& direction, const Pannin
 
     for (int k = 0; k < numVirtualSources; ++k)
     {
-        const auto phi = (float) k * (2.0f * pi / (float) numVirtualSources);
+        const auto phi = (float) k * (juce::MathConstants<float>::twoPi / (float) numVirtualSources);
         const auto axis = rotate (tangent, v, phi);
         const auto d = normalisedIfLong (rotate (v, axis, spreadRad), minimumLength);
         addVbap (std::atan2 (d.x, d.y), std::asin (std::clamp (d.z, -1.0f, 1.0f)), context, gains, speakerCount);

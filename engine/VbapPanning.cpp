@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr float pi = 3.14159265358979f;
-constexpr float twoPi = 2.0f * pi;
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
 // Gains this far below zero still count as inside a triplet (rounding at its edges).
 constexpr float tripletTolerance = 1.0e-6f;
 constexpr float minimumPairSpan = 1.0e-6f;
