@@ -140,7 +140,7 @@ TEST (Panners, ASourceOnASpeakerPlaysFromThatSpeakerAlone)
             const auto& speaker = layout->layout.speakers[(size_t) s];
             const SourceDirection onSpeaker { speaker.azimuth, speaker.elevation, 1.0f };
 
-            for (const SpatializationAlgorithm* algorithm : { (const SpatializationAlgorithm*) &panners.vbap, (const SpatializationAlgorithm*) &panners.knn })
+            for (const auto* algorithm : std::vector<const SpatializationAlgorithm*> { &panners.vbap, &panners.knn })
             {
                 const auto g = pan (*algorithm, *layout, onSpeaker);
                 for (int i = 0; i < layout->layout.speakerCount; ++i)
@@ -212,6 +212,28 @@ TEST (Vbap, TripletGainsReconstructTheDirection)
                 EXPECT_NEAR (dot (normalisedIfLong (sum, 1.0e-6f), p), 1.0f, 1.0e-4f) << describe (*layout, vbap, d);
             }
     }
+}
+
+TEST (Vbap, WrapsAnyAzimuthWithoutHanging)
+{
+    const auto layout = makeOutputLayout (quadraphonic);
+    VBAPAlgorithm vbap;
+
+    // Many turns away is the same direction.
+    const auto far = pan (vbap, *layout, { 100.0f * 6.2831853f + 0.3f, 0.0f, 0.5f });
+    const auto near = pan (vbap, *layout, { 0.3f, 0.0f, 0.5f });
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR (far[(size_t) i], near[(size_t) i], 1.0e-3f);
+
+    // The pair panners wrap the azimuth turn by turn; such values must not keep them looping.
+    Panners panners;
+    for (float azimuth : { 1.0e30f, -1.0e30f, INFINITY, -INFINITY, NAN })
+        for (const auto* algorithm : std::vector<const SpatializationAlgorithm*> { &panners.vbap, &panners.vbip, &panners.mdap })
+        {
+            const auto g = pan (*algorithm, *layout, { azimuth, 0.0f, 0.5f });
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE (std::isfinite (g[(size_t) i])) << algorithm->getName() << " at " << azimuth;
+        }
 }
 
 TEST (Vbap, BelowTheHorizonOfAHeightLayoutTheNearestSpeakerPlaysAlone)
