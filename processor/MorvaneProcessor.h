@@ -3,6 +3,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_osc/juce_osc.h>
 
+#include "engine/AmbisonicsAlgorithm.h"
+#include "engine/ConstantPowerAlgorithm.h"
+#include "engine/DBAPAlgorithm.h"
+#include "engine/DirectBinauralAlgorithm.h"
+#include "engine/KNNAlgorithm.h"
+#include "engine/MDAPAlgorithm.h"
+#include "engine/OutputLayout.h"
+#include "engine/VBAPAlgorithm.h"
+#include "engine/VBIPAlgorithm.h"
 #include "processor/ObjectPosition.h"
 #include "processor/ParameterLayout.h"
 
@@ -58,6 +67,18 @@ public:
     ObjectPosition getObjectPosition (int objectIndex) const;
 
     static bool hostIsAbletonLive();
+
+    // Message thread: the editor's choice of output format, applied at once when the format that
+    // fits the bus differs from the active one.
+    void applyOutputFormat (int requestedFormatId);
+    // Message thread or prepareToPlay: builds the idle output layout for a format id and makes it
+    // the active one. Returns false, leaving the layouts alone, in the rare case that the audio
+    // thread keeps the idle block (active before the previous build) for too long.
+    bool buildOutputLayout (int formatId);
+    // Audio thread, at the start and at the end of each block: takes up the active output layout
+    // for the whole block and lets it go again, so that no build rewrites it meanwhile.
+    const OutputLayout& takeUpOutputLayout() noexcept;
+    void releaseOutputLayout() noexcept;
 
     // Raw parameter values (atomic floats owned by `parameters`), looked up once by the
     // constructor and read on the audio thread.
@@ -123,6 +144,21 @@ public:
     std::atomic<bool> stateRestored { false };
     bool restoringSnapshot = false;
 
+    // The spatialization algorithms, stateless and constant for the processor's life; algorithms
+    // is indexed by configAlgorithm 0..6 (audio thread).
+    DirectBinauralAlgorithm directBinauralAlgorithm;
+    VBAPAlgorithm vbapAlgorithm;
+    AmbisonicsAlgorithm ambisonicsAlgorithm;
+    VBIPAlgorithm vbipAlgorithm;
+    KNNAlgorithm knnAlgorithm;
+    DBAPAlgorithm dbapAlgorithm;
+    MDAPAlgorithm mdapAlgorithm;
+    ConstantPowerAlgorithm constantPowerAlgorithm;
+    std::array<SpatializationAlgorithm*, AlgorithmIds::numSpeakerAlgorithms> algorithms {
+        &ambisonicsAlgorithm, &constantPowerAlgorithm, &dbapAlgorithm, &knnAlgorithm,
+        &mdapAlgorithm,       &vbapAlgorithm,          &vbipAlgorithm
+    };
+
     juce::OSCReceiver oscReceiver;
     int oscReceivePort = defaultOscReceivePort;
     bool globalDrawerOpen = false;
@@ -146,6 +182,17 @@ public:
 
     // Written by prepareToPlay; the rate the engine runs at.
     double sampleRate = 44100.0;
+
+    // Two output layouts: builds (message thread, prepareToPlay) write the idle one and publish it
+    // through activeOutputLayout; the audio thread reads the active one for a whole block and
+    // announces it in outputLayoutInUse (-1 between blocks). Both atomics are sequentially
+    // consistent: that orders the audio thread's announcement against a build's check.
+    std::array<OutputLayout, 2> outputLayouts {};
+    std::atomic<int> activeOutputLayout { 0 };
+    int idleOutputLayout = 1;
+    std::atomic<int> outputLayoutInUse { -1 };
+    // Output channels seen by the last prepareToPlay; message thread.
+    int outputChannelCount = 2;
 
     std::array<ObjectParameterPointers, numObjects> objectParameterPointers {};
     std::array<std::atomic<float>*, numObjects> trajectoryShapePointers {};

@@ -1,5 +1,7 @@
 #include "processor/MorvaneProcessor.h"
 
+#include "engine/OutputFormatChoice.h"
+
 namespace
 {
 // The widest named layout that the VST3 wrapper maps to a speaker arrangement and back without
@@ -189,6 +191,10 @@ void MorvaneProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate = newSampleRate;
     setLatencySamples (latencySamples);
+
+    outputChannelCount = getTotalNumOutputChannels();
+    buildOutputLayout (chooseOutputFormat (clampOutputFormatId (configOutputFormat.load()), outputChannelCount));
+
     startTimer (timerIntervalMs);
 }
 
