@@ -81,6 +81,18 @@ public:
 
     static bool hostIsAbletonLive();
 
+    // Message thread: the editor's choice of output format, applied at once when the format that
+    // fits the bus differs from the active one.
+    void applyOutputFormat (int requestedFormatId);
+    // Message thread or prepareToPlay: builds the idle output layout for a format id and makes it
+    // the active one. Returns false, leaving the layouts alone, in the rare case that the audio
+    // thread keeps the idle block (active before the previous build) for too long.
+    bool buildOutputLayout (int formatId);
+    // Audio thread, at the start and at the end of each block: takes up the active output layout
+    // for the whole block and lets it go again, so that no build rewrites it meanwhile.
+    const OutputLayout& takeUpOutputLayout() noexcept;
+    void releaseOutputLayout() noexcept;
+
     // Raw parameter values (atomic floats owned by `parameters`), looked up once by the
     // constructor and read on the audio thread.
     struct ObjectParameterPointers
@@ -145,6 +157,21 @@ public:
     std::atomic<bool> stateRestored { false };
     bool restoringSnapshot = false;
 
+    // The spatialization algorithms, stateless and constant for the processor's life; algorithms
+    // is indexed by configAlgorithm 0..6 (audio thread).
+    DirectBinauralAlgorithm directBinauralAlgorithm;
+    VBAPAlgorithm vbapAlgorithm;
+    AmbisonicsAlgorithm ambisonicsAlgorithm;
+    VBIPAlgorithm vbipAlgorithm;
+    KNNAlgorithm knnAlgorithm;
+    DBAPAlgorithm dbapAlgorithm;
+    MDAPAlgorithm mdapAlgorithm;
+    ConstantPowerAlgorithm constantPowerAlgorithm;
+    std::array<SpatializationAlgorithm*, AlgorithmIds::numSpeakerAlgorithms> algorithms {
+        &ambisonicsAlgorithm, &constantPowerAlgorithm, &dbapAlgorithm, &knnAlgorithm,
+        &mdapAlgorithm,       &vbapAlgorithm,          &vbipAlgorithm
+    };
+
     juce::OSCReceiver oscReceiver;
     int oscReceivePort = defaultOscReceivePort;
     bool globalDrawerOpen = false;
@@ -168,6 +195,17 @@ public:
 
     // Written by prepareToPlay; the rate the engine runs at.
     double sampleRate = 44100.0;
+
+    // Two output layouts: builds (message thread, prepareToPlay) write the idle one and publish it
+    // through activeOutputLayout; the audio thread reads the active one for a whole block and
+    // announces it in outputLayoutInUse (-1 between blocks). Both atomics are sequentially
+    // consistent: that orders the audio thread's announcement against a build's check.
+    std::array<OutputLayout, 2> outputLayouts {};
+    std::atomic<int> activeOutputLayout { 0 };
+    int idleOutputLayout = 1;
+    std::atomic<int> outputLayoutInUse { -1 };
+    // Output channels seen by the last prepareToPlay; message thread.
+    int outputChannelCount = 2;
 
     std::array<ObjectParameterPointers, numObjects> objectParameterPointers {};
     std::array<std::atomic<float>*, numObjects> trajectoryShapePointers {};
@@ -200,7 +238,9 @@ public:
     // active one. The audio thread acknowledges every renderer it takes up in hrtfRendererInUse
     // (release ordering) and raises hrtfRendererBusy in that same block when it crossfades from
     // the other one, until the crossfade has ended. The idle renderer is free for loading only
-    // while hrtfRendererInUse equals activeHrtfRenderer and hrtfRendererBusy is false.
+    // while hrtfRendererInUse equals activeHrtfRenderer and hrtfRendererBusy is false, read in
+    // that order (hrtfRendererInUse with acquire ordering), since the busy flag is raised before
+    // the acknowledgement is stored.
     std::array<HrtfRenderer, 2> hrtfRenderers;
     std::atomic<int> activeHrtfRenderer { 0 };
     int idleHrtfRenderer = 1;

@@ -1,0 +1,191 @@
+#include "engine/VbapPanning.h"
+
+#include "engine/PanningGains.h"
+#include "engine/Vector3.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float twoPi = juce::MathConstants<float>::twoPi;
+// Gains this far below zero still count as inside a triplet (rounding at its edges).
+constexpr float tripletTolerance = 1.0e-6f;
+constexpr float minimumPairSpan = 1.0e-6f;
+// Beyond this many turns the azimuth is wrapped in one step instead of turn by turn.
+constexpr float maximumStepwiseWrap = 16.0f * twoPi;
+
+float wrapToPi (float azimuthRad) noexcept
+{
+    if (! std::isfinite (azimuthRad))
+        return 0.0f;
+
+    if (std::abs (azimuthRad) > maximumStepwiseWrap)
+        azimuthRad = std::remainder (azimuthRad, twoPi);
+
+    while (azimuthRad > pi)
+        azimuthRad -= twoPi;
+    while (azimuthRad < -pi)
+        azimuthRad += twoPi;
+    return azimuthRad;
+}
+
+Vector3 speakerVector (const SpeakerLayout& layout, int index) noexcept
+{
+    const auto& speaker = layout.speakers[(size_t) index];
+    return directionToVector (speaker.azimuth, speaker.elevation);
+}
+
+void nearestSpeakerGains (Vector3 source, const SpeakerLayout& layout, float* gains, int speakerCount) noexcept
+{
+    int nearest = -1;
+    float bestDot = -2.0f;
+    for (int i = 0; i < speakerCount; ++i)
+    {
+        const auto d = dot (source, speakerVector (layout, i));
+        if (d > bestDot)
+        {
+            bestDot = d;
+            nearest = i;
+        }
+    }
+
+    if (nearest >= 0)
+        gains[nearest] = 1.0f;
+}
+
+void tripletGains (Vector3 source, const PanningContext& context, float* gains, int speakerCount) noexcept
+{
+    const VbapTriplet* best = nullptr;
+    std::array<float, 3> bestGains {};
+    float bestSum = 0.0f;
+
+    for (int t = 0; t < context.tripletCount; ++t)
+    {
+        const auto& triplet = context.triplets[t];
+        if (triplet.speakers[2] >= speakerCount)
+            continue;
+
+        const auto& m = triplet.inverseMatrix;
+        const std::array<float, 3> g { m[0] * source.x + m[1] * source.y + m[2] * source.z,
+                                       m[3] * source.x + m[4] * source.y + m[5] * source.z,
+                                       m[6] * source.x + m[7] * source.y + m[8] * source.z };
+
+        if (g[0] < -tripletTolerance || g[1] < -tripletTolerance || g[2] < -tripletTolerance)
+            continue;
+
+        const auto sum = g[0] + g[1] + g[2];
+        if (best == nullptr || sum < bestSum)
+        {
+            best = &triplet;
+            bestGains = g;
+            bestSum = sum;
+        }
+    }
+
+    if (best == nullptr)
+    {
+        nearestSpeakerGains (source, *context.layout, gains, speakerCount);
+        return;
+    }
+
+    for (auto& g : bestGains)
+        g = std::max (0.0f, g);
+
+    PanningGains::scaleToUnitPower (bestGains.data(), 3);
+
+    for (size_t i = 0; i < 3; ++i)
+        gains[best->speakers[i]] = bestGains[i];
+}
+
+struct SpeakerAzimuth
+{
+    int index;
+    float azimuth;
+};
+
+void pairGains (float azimuthRad, const SpeakerLayout& layout, float* gains, int speakerCount) noexcept
+{
+    if (speakerCount < 1)
+        return;
+
+    const auto x = wrapToPi (azimuthRad);
+
+    // Insertion sort keeps speakers of equal azimuth in layout order.
+    std::array<SpeakerAzimuth, SpeakerLayout::maxSpeakers> sorted {};
+    for (int i = 0; i < speakerCount; ++i)
+    {
+        const SpeakerAzimuth entry { i, wrapToPi (layout.speakers[(size_t) i].azimuth) };
+        int j = i;
+        for (; j > 0 && sorted[(size_t) (j - 1)].azimuth > entry.azimuth; --j)
+            sorted[(size_t) j] = sorted[(size_t) (j - 1)];
+        sorted[(size_t) j] = entry;
+    }
+
+    for (int j = 0; j < speakerCount; ++j)
+    {
+        const auto& lower = sorted[(size_t) j];
+        const auto& upper = sorted[(size_t) ((j + 1) % speakerCount)];
+        auto upperAzimuth = upper.azimuth;
+        auto source = x;
+
+        if (j == speakerCount - 1)
+        {
+            upperAzimuth += twoPi;
+            if (source < lower.azimuth)
+                source += twoPi;
+        }
+
+        if (source < lower.azimuth || source > upperAzimuth)
+            continue;
+
+        const auto span = upperAzimuth - lower.azimuth;
+        if (span < minimumPairSpan)
+        {
+            gains[lower.index] = 1.0f;
+            return;
+        }
+
+        const auto sinSpan = std::sin (span);
+        std::array<float, 2> pair { std::sin (upperAzimuth - source) / sinSpan, std::sin (source - lower.azimuth) / sinSpan };
+        PanningGains::scaleToUnitPower (pair.data(), 2);
+        gains[lower.index] = std::max (0.0f, pair[0]);
+        gains[upper.index] = std::max (0.0f, pair[1]);
+        return;
+    }
+
+    int nearest = sorted[0].index;
+    float bestDifference = 999.0f;
+    for (int j = 0; j < speakerCount; ++j)
+    {
+        auto difference = std::abs (sorted[(size_t) j].azimuth - x);
+        if (difference > pi)
+            difference = twoPi - difference;
+
+        if (difference < bestDifference)
+        {
+            bestDifference = difference;
+            nearest = sorted[(size_t) j].index;
+        }
+    }
+    gains[nearest] = 1.0f;
+}
+} // namespace
+
+void VbapPanning::computeGains (float azimuthRad, float elevationRad, const PanningContext& context, float* gains,
+                                int speakerCount) noexcept
+{
+    speakerCount = PanningGains::usableSpeakerCount (speakerCount);
+    PanningGains::clear (gains, speakerCount);
+
+    if (context.layout == nullptr)
+        return;
+
+    if (context.triplets != nullptr && context.tripletCount > 0)
+        tripletGains (directionToVector (azimuthRad, elevationRad), context, gains, speakerCount);
+    else if (hasElevatedSpeaker (*context.layout))
+        nearestSpeakerGains (directionToVector (azimuthRad, elevationRad), *context.layout, gains, speakerCount);
+    else
+        pairGains (azimuthRad, *context.layout, gains, speakerCount);
+}
