@@ -41,8 +41,8 @@ float MorvaneProcessor::rawGainParameter (GlobalParameter parameter) const
 float MorvaneProcessor::computeTempoSyncedDelay (float noteDivision)
 {
     std::optional<double> bpm;
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
             if (const auto hostBpm = position->getBpm())
                 bpm = *hostBpm;
 
@@ -230,8 +230,8 @@ void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     growWorkBuffers (numSamples);
 
     // Transport: a start or a jump restarts the taps and fades the whole output in.
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
         {
             const auto isPlaying = position->getIsPlaying();
             const auto t = position->getTimeInSamples().orFallback (-1);

@@ -211,8 +211,8 @@ ObjectPosition MorvaneProcessor::getObjectPosition (int objectIndex) const
 
 void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
-    const auto blockSize = std::max (1, samplesPerBlock);
-    const auto blockLength = (size_t) blockSize;
+    const auto maximumBlock = std::max (1, samplesPerBlock);
+    const auto blockLength = (size_t) maximumBlock;
     sampleRate = newSampleRate;
 
     delayLine.prepare (sampleRate);
@@ -270,13 +270,13 @@ void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     tapDrift.fill (0.0f);
 
     for (auto& renderer : hrtfRenderers)
-        renderer.prepare (sampleRate, blockSize);
+        renderer.prepare (sampleRate, maximumBlock);
 
     for (auto* vector : { &hrtfFadeOutputLeft, &hrtfFadeOutputRight, &hrtfOutputLeft, &hrtfOutputRight })
         vector->resize (blockLength);
     hrtfTapBuffers.assign ((size_t) numObjects * blockLength, 0.0f);
-    hrtfTapStride = blockSize;
-    preparedBlockSize = blockSize;
+    hrtfTapStride = maximumBlock;
+    preparedBlockSize = maximumBlock;
 
     loadedHrtfProfile = -1;
 

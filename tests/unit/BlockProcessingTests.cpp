@@ -35,7 +35,7 @@ TEST (BlockProcessing, EchoesOfTheDefaultTapsLandWhereDelayMultipleAndLatenciesP
     const int impulseAt = 1000;
     const float amplitude = 0.5f;
     const int delaySamples = 24000;
-    const int total = 196 * 512;
+    const int total = 242 * 512;
     const auto output = host.render (stereoImpulse (total, impulseAt, amplitude), total);
 
     const auto wet = std::sin (1.5707964f * 0.5f);
