@@ -5,6 +5,7 @@
 #include "presets/PresetFields.h"
 #include "presets/PresetJson.h"
 
+#include <algorithm>
 #include <vector>
 
 static_assert (Preset::numTaps == MorvaneProcessor::numObjects);
@@ -80,7 +81,11 @@ void addAssignment (std::vector<PresetAssignment>& assignments,
                     const Member& member)
 {
     if (auto* parameter = parameters.getParameter (parameterId))
-        assignments.push_back ({ parameter, std::visit ([&] (auto pointer) { return normalisedPresetValue (*parameter, record.*pointer); }, member) });
+    {
+        const auto normalised = std::visit ([&] (auto pointer) { return normalisedPresetValue (*parameter, record.*pointer); },
+                                            member);
+        assignments.push_back ({ parameter, normalised });
+    }
 }
 
 void setAssignments (const std::vector<PresetAssignment>& assignments, size_t begin, size_t end)
@@ -90,7 +95,10 @@ void setAssignments (const std::vector<PresetAssignment>& assignments, size_t be
             assignment.parameter->setValueNotifyingHost (*assignment.normalisedValue);
 }
 
-void appendUserPresets (juce::Array<Preset>& presets, const juce::File& folder, const juce::String& category, const juce::File& root)
+void appendUserPresets (juce::Array<Preset>& presets,
+                        const juce::File& folder,
+                        const juce::String& category,
+                        const juce::File& root)
 {
     for (const auto& file : PresetFiles::findPresetFiles (folder, root))
     {
@@ -121,9 +129,10 @@ SaveLocation saveLocationFor (const juce::String& category, const juce::File& us
     if (category.isEmpty() || category == userCategory)
         return { userFolder, userCategory };
 
-    const auto subFolderName = PresetFiles::legalFileName (category.startsWith (subFolderCategoryPrefix)
-                                                               ? category.fromFirstOccurrenceOf (subFolderCategoryPrefix, false, false)
-                                                               : category);
+    const auto requested = category.startsWith (subFolderCategoryPrefix)
+                               ? category.fromFirstOccurrenceOf (subFolderCategoryPrefix, false, false)
+                               : category;
+    const auto subFolderName = PresetFiles::legalFileName (requested);
     return { userFolder.getChildFile (subFolderName), subFolderCategoryPrefix + subFolderName };
 }
 } // namespace
@@ -226,27 +235,15 @@ void MorvaneProcessor::loadPreset (int index)
     for (const auto& assignment : assignments)
         assignment.parameter->endChangeGesture();
 
-    // The objects restart where their parameters now put them, so a position out of range in a
-    // preset file never reaches the engine.
-    auto restart = preset;
-    for (size_t object = 0; object < (size_t) numObjects; ++object)
-    {
-        const auto& pointers = objectParameterPointers[object];
-        auto& tap = restart.taps[object];
+    // The engine takes the values as the parameters now hold them, so a value out of range in a
+    // preset file never reaches it.
+    const auto loaded = capturePreset();
 
-        if (pointers.azimuth != nullptr)
-            tap.azimuthDeg = pointers.azimuth->load (std::memory_order_relaxed);
-        if (pointers.elevation != nullptr)
-            tap.elevationDeg = pointers.elevation->load (std::memory_order_relaxed);
-        if (pointers.distance != nullptr)
-            tap.distance = pointers.distance->load (std::memory_order_relaxed);
-    }
-
-    resetObjectMotionToPresetPositions (restart);
+    resetObjectMotionToPresetPositions (loaded);
 
     for (size_t object = 0; object < (size_t) numObjects; ++object)
     {
-        const auto& tap = restart.taps[object];
+        const auto& tap = loaded.taps[object];
         presetTapAzimuths[object].store (tap.azimuthDeg * degreesToRadians, std::memory_order_relaxed);
         presetTapElevations[object].store (tap.elevationDeg * degreesToRadians, std::memory_order_relaxed);
         presetTapDistances[object].store (tap.distance, std::memory_order_relaxed);
@@ -254,7 +251,7 @@ void MorvaneProcessor::loadPreset (int index)
 
     clearRequested.store (true, std::memory_order_release);
 
-    applyPresetGlobalFilters (preset);
+    applyPresetGlobalFilters (loaded);
 
     currentPresetIndex = index;
 }
@@ -303,9 +300,11 @@ bool MorvaneProcessor::saveUserPreset (const juce::String& name, const juce::Str
     bool saved = false;
 
     // A folder that is a link out of the user folder is not written through.
-    if (presetFolder != juce::File() && location.folder.createDirectory().wasOk() && PresetFiles::isWithinFolder (location.folder, userFolder))
+    if (presetFolder != juce::File() && location.folder.createDirectory().wasOk()
+        && PresetFiles::isWithinFolder (location.folder, userFolder))
     {
-        const auto target = location.folder.getChildFile (PresetFiles::legalFileName (name) + PresetFiles::presetFileExtension);
+        const auto fileName = PresetFiles::legalFileName (name) + PresetFiles::presetFileExtension;
+        const auto target = location.folder.getChildFile (fileName);
         saved = PresetFiles::writePresetText (target, presetToJson (preset));
     }
 
@@ -340,18 +339,21 @@ void MorvaneProcessor::loadPresetAtDisplayOffset (int offset)
 int MorvaneProcessor::indexOfPreset (const juce::String& name, const std::optional<juce::String>& category) const
 {
     for (int index = 0; index < presets.size(); ++index)
-        if (const auto& preset = presets.getReference (index); preset.name == name && (! category.has_value() || preset.category == *category))
+    {
+        const auto& preset = presets.getReference (index);
+        if (preset.name == name && (! category.has_value() || preset.category == *category))
             return index;
+    }
 
     return -1;
 }
 
-// The trajectory engine is not part of this processor yet; its motion reset goes here.
+// The trajectory engine resets every object's motion here once it is part of the processor.
 void MorvaneProcessor::resetObjectMotionToPresetPositions (const Preset&)
 {
 }
 
-// The filter bank is not part of this processor yet; its global filter settings go here.
+// The filter bank takes the preset's global filter settings here once it is part of the processor.
 void MorvaneProcessor::applyPresetGlobalFilters (const Preset&)
 {
 }

@@ -9,7 +9,9 @@ class TemporaryFolder
 public:
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("MorvaneTest-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), "", false))
+                      .getNonexistentChildFile ("MorvaneTest-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
+                                                "",
+                                                false))
     {
         folder.createDirectory();
     }

@@ -1,6 +1,6 @@
 #include "presets/FactoryPresets.h"
-#include "presets/PresetFields.h"
 #include "processor/MorvaneProcessor.h"
+#include "support/PresetParameterValues.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -283,40 +283,27 @@ TEST (FactoryPresets, EveryValueInItsParametersRange)
     TemporaryFolder root;
     MorvaneProcessor processor (false, root.get());
 
-    const auto expectInRange = [&] (const juce::String& parameterId, const auto& record, const auto& member, const juce::String& where) {
-        auto* parameter = processor.parameters.getParameter (parameterId);
-        ASSERT_NE (parameter, nullptr) << parameterId;
-
-        std::visit (
-            [&] (auto pointer) {
-                const auto value = record.*pointer;
-                using Field = std::decay_t<decltype (value)>;
-
-                if constexpr (std::is_same_v<Field, float>)
-                {
-                    const auto& range = parameter->getNormalisableRange();
-                    EXPECT_TRUE (value >= range.start && value <= range.end) << where << " " << parameterId << " = " << value;
-                }
-                else if constexpr (std::is_same_v<Field, int>)
-                {
-                    const auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter);
-                    ASSERT_NE (choice, nullptr) << parameterId;
-                    EXPECT_TRUE (value >= 0 && value < choice->choices.size()) << where << " " << parameterId << " = " << value;
-                }
-            },
-            member);
-    };
-
     for (const auto& preset : factoryPresets)
     {
-        for (const auto& field : presetParameterFields)
-            if (! (preset.name == "Broken Record" && juce::String (field.key) == "noteDivision"))
-                expectInRange (field.key, preset, field.member, preset.name);
+        forEachPresetParameterValue (preset, [&] (const juce::String& parameterId, const PresetParameterValue& value) {
+            auto* parameter = processor.parameters.getParameter (parameterId);
+            ASSERT_NE (parameter, nullptr) << parameterId;
 
-        for (int object = 0; object < 12; ++object)
-            for (const auto& field : presetTapFields)
-                expectInRange (ParameterLayout::objectParameterId (object, field.parameterFieldId), preset.taps[(size_t) object],
-                               field.member, preset.name);
+            if (preset.name == "Broken Record" && parameterId == "noteDivision")
+                return;
+
+            if (const auto* number = std::get_if<float> (&value))
+            {
+                const auto& range = parameter->getNormalisableRange();
+                EXPECT_TRUE (*number >= range.start && *number <= range.end) << preset.name << " " << parameterId << " = " << *number;
+            }
+            else if (const auto* index = std::get_if<int> (&value))
+            {
+                const auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter);
+                ASSERT_NE (choice, nullptr) << parameterId;
+                EXPECT_TRUE (*index >= 0 && *index < choice->choices.size()) << preset.name << " " << parameterId << " = " << *index;
+            }
+        });
 
         EXPECT_TRUE (preset.algorithm >= 0 && preset.algorithm <= 11) << preset.name;
         EXPECT_TRUE (preset.hrtfProfile >= 0 && preset.hrtfProfile <= 5) << preset.name;

@@ -3,6 +3,7 @@
 #include "presets/PresetFiles.h"
 #include "presets/PresetJson.h"
 #include "processor/MorvaneProcessor.h"
+#include "support/PresetParameterValues.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -281,45 +282,30 @@ TEST_F (PresetLibrary, LoadingSetsEveryParameterFromThePreset)
         EXPECT_EQ (processor->configAlgorithm.load(), 3);
 
         // Values within half a step of the table's (the parameters snap to their steps).
-        const auto expectParameter = [&] (const juce::String& parameterId, const auto& record, const auto& member) {
-            auto* parameter = processor->parameters.getParameter (parameterId);
+        forEachPresetParameterValue (preset, [&] (const juce::String& parameterId, const PresetParameterValue& value) {
             const auto actual = plainValue (*processor, parameterId);
 
-            std::visit (
-                [&] (auto pointer) {
-                    const auto value = record.*pointer;
-                    using Field = std::decay_t<decltype (value)>;
+            if (const auto* number = std::get_if<float> (&value))
+            {
+                const auto& range = processor->parameters.getParameter (parameterId)->getNormalisableRange();
+                EXPECT_NEAR (actual, juce::jlimit (range.start, range.end, *number), range.interval * 0.5f + 1e-4f) << parameterId;
+            }
+            else if (const auto* isOn = std::get_if<bool> (&value))
+            {
+                EXPECT_EQ (actual, *isOn ? 1.0f : 0.0f) << parameterId;
+            }
+            else
+            {
+                EXPECT_EQ (actual, (float) std::get<int> (value)) << parameterId;
+            }
+        });
 
-                    if constexpr (std::is_same_v<Field, float>)
-                    {
-                        const auto& range = parameter->getNormalisableRange();
-                        const auto expected = juce::jlimit (range.start, range.end, value);
-                        EXPECT_NEAR (actual, expected, range.interval * 0.5f + 1e-4f) << parameterId;
-                    }
-                    else if constexpr (std::is_same_v<Field, bool>)
-                    {
-                        EXPECT_EQ (actual, value ? 1.0f : 0.0f) << parameterId;
-                    }
-                    else
-                    {
-                        EXPECT_EQ (actual, (float) value) << parameterId;
-                    }
-                },
-                member);
-        };
-
-        for (const auto& field : presetParameterFields)
-            expectParameter (field.key, preset, field.member);
-
-        for (int object = 0; object < 12; ++object)
+        for (size_t object = 0; object < 12; ++object)
         {
-            const auto& tap = preset.taps[(size_t) object];
-            for (const auto& field : presetTapFields)
-                expectParameter (ParameterLayout::objectParameterId (object, field.parameterFieldId), tap, field.member);
-
-            EXPECT_FLOAT_EQ (processor->presetTapAzimuths[(size_t) object].load(), tap.azimuthDeg * 0.017453292f);
-            EXPECT_FLOAT_EQ (processor->presetTapElevations[(size_t) object].load(), tap.elevationDeg * 0.017453292f);
-            EXPECT_FLOAT_EQ (processor->presetTapDistances[(size_t) object].load(), tap.distance);
+            const auto& tap = preset.taps[object];
+            EXPECT_FLOAT_EQ (processor->presetTapAzimuths[object].load(), tap.azimuthDeg * 0.017453292f);
+            EXPECT_FLOAT_EQ (processor->presetTapElevations[object].load(), tap.elevationDeg * 0.017453292f);
+            EXPECT_FLOAT_EQ (processor->presetTapDistances[object].load(), tap.distance);
         }
     }
 
