@@ -24,11 +24,14 @@
 #include "engine/TrajectoryEngine.h"
 #include "engine/VBAPAlgorithm.h"
 #include "engine/VBIPAlgorithm.h"
+#include "presets/Preset.h"
+#include "presets/PresetListEntry.h"
 #include "processor/ObjectPosition.h"
 #include "processor/ParameterLayout.h"
 
 #include <array>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 // The plug-in's audio processor: one per plug-in instance, created by the VST3 wrapper through
@@ -52,8 +55,10 @@ public:
 
     // Asks the framework which host this is.
     MorvaneProcessor();
-    // Tests build the Ableton Live variant through this one.
-    explicit MorvaneProcessor (bool isAbletonLive);
+    // Tests build the Ableton Live variant, or keep presets under a profile folder of their own,
+    // through this one.
+    explicit MorvaneProcessor (bool isAbletonLive,
+                               const juce::File& profileFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     ~MorvaneProcessor() override;
 
     const juce::String getName() const override;
@@ -92,6 +97,25 @@ public:
     // for the whole block and lets it go again, so that no build rewrites it meanwhile.
     const OutputLayout& takeUpOutputLayout() noexcept;
     void releaseOutputLayout() noexcept;
+    // Preset library, message thread. The list holds the factory presets (factory true), then the
+    // user's files from the "User" folder and its direct sub-folders; it is read by the
+    // constructor and again after each save, never otherwise.
+    juce::File getUserPresetFolder() const;
+    void scanPresets();
+    juce::Array<PresetListEntry> getPresetsByCategory() const;
+    void rebuildPresetDisplayOrder();
+    juce::StringArray getPresetNames() const;
+    // Sets every parameter the preset holds inside change gestures (values brought into range),
+    // sets the HRTF profile (not the algorithm), restarts the objects at the preset's positions
+    // and asks the audio thread to clear. An index outside the list does nothing.
+    void loadPreset (int index);
+    Preset capturePreset() const;
+    // Saves the current sound as "<name>.mvnpreset" in the category's folder ("User" when empty)
+    // and rescans; false when the file could not be written.
+    bool saveUserPreset (const juce::String& name, const juce::String& category);
+    bool saveUserPreset (const juce::String& name);
+    void loadPreviousPreset();
+    void loadNextPreset();
 
     // Raw parameter values (atomic floats owned by `parameters`), looked up once by the
     // constructor and read on the audio thread.
@@ -216,14 +240,14 @@ public:
     // Peak of each tap over the last block: written by the audio thread, read by the editor.
     std::array<std::atomic<float>, numObjects> tapLevels {};
 
-    //==================================================================================================
-    // Engine state shared with other threads.
+    //===========================================================================================    // Engine state shared with other threads.
 
     // Moves the objects: advanced by the audio thread, reset by a preset load, read by the editor.
     TrajectoryEngine trajectoryEngine;
     // The user's filters and the air absorption: audio thread, except a preset load's glide jump.
     TapFilterBank filterBank;
 
+=======
     // Preset load hand-over: where each object restarts when the audio thread carries out the
     // clear (radians, radians, 0..1). loadPreset writes them, then raises clearRequested with
     // release ordering; the audio thread reads the flag with acquire ordering, then the
@@ -252,6 +276,9 @@ public:
     int preparedBlockSize = 0;
 
     int currentPresetIndex = 0;
+    juce::Array<Preset> presets;
+    // Indices into `presets` in the grouped listing's order; previous and next step through it.
+    juce::Array<int> presetDisplayOrder;
 
 private:
     static BusesProperties makeBuses (bool isAbletonLive);
@@ -262,8 +289,7 @@ private:
     void cacheParameterPointers();
     void setStartingAzimuths();
 
-    //==================================================================================================
-    // Block processing and render paths (audio thread).
+    //===========================================================================================    // Block processing and render paths (audio thread).
 
     using ObjectPositions = std::array<ObjectPosition, numObjects>;
     using ObjectValues = std::array<float, numObjects>;
@@ -384,6 +410,16 @@ private:
     std::vector<float> hrtfTapBuffers;
     int hrtfTapStride = 0;
     std::vector<float> hrtfOutputLeft, hrtfOutputRight, hrtfFadeOutputLeft, hrtfFadeOutputRight;
+=======
+    // The first entry of `presets` with that name (and category, when given); -1 when none.
+    int indexOfPreset (const juce::String& name, const std::optional<juce::String>& category = {}) const;
+    void loadPresetAtDisplayOffset (int offset);
+    // The trajectory engine restarts every object's motion from the preset's positions here.
+    void resetObjectMotionToPresetPositions (const Preset& preset);
+    // The filter bank takes the preset's global filter settings here and recomputes them next block.
+    void applyPresetGlobalFilters (const Preset& preset);
+
+    const juce::File presetProfileFolder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvaneProcessor)
 };

@@ -53,9 +53,10 @@ MorvaneProcessor::MorvaneProcessor() : MorvaneProcessor (hostIsAbletonLive())
 {
 }
 
-MorvaneProcessor::MorvaneProcessor (bool isAbletonLive)
+MorvaneProcessor::MorvaneProcessor (bool isAbletonLive, const juce::File& profileFolder)
     : juce::AudioProcessor (makeBuses (isAbletonLive)),
-      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLive))
+      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLive)),
+      presetProfileFolder (profileFolder)
 {
     cacheParameterPointers();
 
@@ -63,6 +64,12 @@ MorvaneProcessor::MorvaneProcessor (bool isAbletonLive)
         admAedAddresses[(size_t) index] = "/adm/obj/" + juce::String (index + 1) + "/aed";
 
     setStartingAzimuths();
+
+    scanPresets();
+
+    // Named as current without being loaded: the parameters keep their defaults.
+    if (const auto startingPreset = indexOfPreset ("Quad Ping-Pong"); startingPreset >= 0)
+        currentPresetIndex = startingPreset;
 }
 
 MorvaneProcessor::~MorvaneProcessor()
