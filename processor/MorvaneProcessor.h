@@ -240,14 +240,14 @@ public:
     // Peak of each tap over the last block: written by the audio thread, read by the editor.
     std::array<std::atomic<float>, numObjects> tapLevels {};
 
-    //===========================================================================================    // Engine state shared with other threads.
+    //==================================================================================================
+    // Engine state shared with other threads.
 
     // Moves the objects: advanced by the audio thread, reset by a preset load, read by the editor.
     TrajectoryEngine trajectoryEngine;
     // The user's filters and the air absorption: audio thread, except a preset load's glide jump.
     TapFilterBank filterBank;
 
-=======
     // Preset load hand-over: where each object restarts when the audio thread carries out the
     // clear (radians, radians, 0..1). loadPreset writes them, then raises clearRequested with
     // release ordering; the audio thread reads the flag with acquire ordering, then the
@@ -289,7 +289,8 @@ private:
     void cacheParameterPointers();
     void setStartingAzimuths();
 
-    //===========================================================================================    // Block processing and render paths (audio thread).
+    //==================================================================================================
+    // Block processing and render paths (audio thread).
 
     using ObjectPositions = std::array<ObjectPosition, numObjects>;
     using ObjectValues = std::array<float, numObjects>;
@@ -410,7 +411,6 @@ private:
     std::vector<float> hrtfTapBuffers;
     int hrtfTapStride = 0;
     std::vector<float> hrtfOutputLeft, hrtfOutputRight, hrtfFadeOutputLeft, hrtfFadeOutputRight;
-=======
     // The first entry of `presets` with that name (and category, when given); -1 when none.
     int indexOfPreset (const juce::String& name, const std::optional<juce::String>& category = {}) const;
     void loadPresetAtDisplayOffset (int offset);
