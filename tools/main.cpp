@@ -61,7 +61,8 @@ usage:
         --set "NAME=VALUE"        set a parameter by display name to a normalised value
         --set-text "NAME=TEXT"    set a parameter through the plug-in's text conversion
                                   (both repeatable, applied in order after --load-state)
-        --message-loop-ms MS      message loop time between blocks (default 2)
+        --message-loop-ms MS      host message loop time between blocks (default 2); a
+                                  JUCE plug-in runs its own timers on its own thread
         --load-state FILE         restore a saved state before rendering
         --save-state FILE         save the state after rendering
 
@@ -156,14 +157,17 @@ juce::File fileFromArgument (const juce::String& path)
 struct NumericOption
 {
     const char* name;
-    double minimum;
+    double minimum, maximum;
 };
 
-// Options that take a number, with the smallest value each accepts.
+constexpr double unbounded = std::numeric_limits<double>::max();
+
+// Options that take a number, with the range each accepts.
 const NumericOption numericOptions[] = {
-    { "--inputs", 0 },    { "--outputs", 1 },   { "--rate", 1 },      { "--block", 1 },
-    { "--frequency", 0 }, { "--seed", 0 },      { "--amplitude", 0 }, { "--seconds", 0 },
-    { "--samples", 0 },   { "--tempo", 1 },     { "--position", 0 },  { "--message-loop-ms", 0 },
+    { "--inputs", 0, 64 },          { "--outputs", 1, 64 },       { "--rate", 1000, 768000 },
+    { "--block", 1, 65536 },        { "--frequency", 0, unbounded }, { "--seed", 0, unbounded },
+    { "--amplitude", 0, unbounded }, { "--seconds", 0, 3600 },    { "--samples", 0, std::numeric_limits<int>::max() },
+    { "--tempo", 1, 1000 },         { "--position", 0, unbounded }, { "--message-loop-ms", 0, 1000 },
 };
 
 // The option's number (checked by checkOptions), or the fallback when it is not given.
@@ -440,9 +444,10 @@ bool checkOptions (const Arguments& args, juce::String& error)
 
         const auto text = args.get (option.name).trim();
         const auto isNumber = text.isNotEmpty() && text.containsOnly ("0123456789.-+eE");
-        if (! isNumber || text.getDoubleValue() < option.minimum)
+        if (! isNumber || text.getDoubleValue() < option.minimum || text.getDoubleValue() > option.maximum)
         {
-            error = juce::String (option.name) + " needs a number of at least " + juce::String (option.minimum)
+            error = juce::String (option.name) + " needs a number from " + juce::String (option.minimum)
+                  + (option.maximum < unbounded ? " to " + juce::String (option.maximum) : juce::String (" up"))
                   + ", not \"" + text + "\"";
             return false;
         }
@@ -477,12 +482,19 @@ int main (int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     PluginHost host;
 
-    if (command == "info")
-        return runInfo (host, args);
-    if (command == "render")
-        return runRender (host, args);
-    if (command == "save-state")
-        return runSaveState (host, args);
+    try
+    {
+        if (command == "info")
+            return runInfo (host, args);
+        if (command == "render")
+            return runRender (host, args);
+        if (command == "save-state")
+            return runSaveState (host, args);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return fail ("out of memory (a shorter render or fewer channels may fit)");
+    }
 
     return fail ("unknown command \"" + command + "\" (see --help)", exitUsage);
 }

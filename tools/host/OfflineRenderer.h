@@ -4,8 +4,8 @@
 #include "tools/host/HostedPlugin.h"
 
 // Runs a prepared HostedPlugin over a whole input buffer, block by block, as a DAW's offline
-// bounce would: the play head advances after each block and the message loop runs for
-// `messageLoopMs` between blocks. Message thread.
+// bounce would: the play head advances after each block and the host's message loop runs for
+// `messageLoopMs` between blocks (see PluginHost::dispatchMessages). Message thread.
 class OfflineRenderer
 {
 public:

@@ -21,8 +21,10 @@ public:
     std::unique_ptr<HostedPlugin> createInstance (const juce::File& bundle, double initialSampleRate,
                                                   int initialBlockSize, juce::String& error);
 
-    // Runs the message loop of this process for the given time, so that the hosting code's
-    // timers and asynchronous updates (latency changes, parameter notifications) are delivered.
+    // Runs this host's message loop for the given time, so that the hosting code's timers and
+    // asynchronous updates (latency changes, parameter notifications) are delivered. A JUCE
+    // plug-in on Linux runs its own timers on its own message thread until an editor attaches
+    // it to the host's run loop, so this loop does not drive them.
     static void dispatchMessages (int milliseconds);
 
     // Runs the message loop until `condition` holds or `timeoutMs` has passed; returns the
