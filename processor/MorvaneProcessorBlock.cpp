@@ -225,7 +225,13 @@ void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
     const auto numSamples = buffer.getNumSamples();
     if (delayLine.isEmpty() || numSamples <= 0)
+    {
+        // Output channels without an input arrive holding whatever the wrapper's scratch memory
+        // held; the input channels pass through untouched.
+        for (auto channel = getTotalNumInputChannels(); channel < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
+            buffer.clear (channel, 0, numSamples);
         return;
+    }
 
     growWorkBuffers (numSamples);
 
