@@ -2,10 +2,8 @@
 
 #include "processor/MorvaneProcessor.h"
 
-#include <cmath>
 #include <memory>
 #include <optional>
-#include <vector>
 
 // A play head whose transport the test sets; the harness advances its time by each block.
 class TestPlayHead : public juce::AudioPlayHead
@@ -25,9 +23,6 @@ public:
         return info;
     }
 };
-
-// Planar audio: one vector per channel.
-using Channels = std::vector<std::vector<float>>;
 
 // A processor driven directly, as a host would: buses of the given widths, a playing transport,
 // blocks of a fixed size. Widths the plug-in only accepts from the VST3 wrapper (one output
@@ -107,13 +102,14 @@ public:
             playHead.timeInSamples += buffer.getNumSamples();
     }
 
-    // Runs numSamples samples of input (missing channels and samples are silence) in blocks of
-    // blockSize and returns the output channels.
-    Channels render (const Channels& input, int numSamples, int blockSize)
+    // Runs `input` (its first channels feed the input bus; missing ones are silent) in blocks of
+    // blockSize and returns the output bus's channels, as long as the input.
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int blockSize)
     {
+        const auto numSamples = input.getNumSamples();
         const auto outputs = processor->getTotalNumOutputChannels();
-        const auto inputs = processor->getTotalNumInputChannels();
-        Channels output ((size_t) outputs, std::vector<float> ((size_t) numSamples, 0.0f));
+        const auto inputs = std::min (processor->getTotalNumInputChannels(), input.getNumChannels());
+        juce::AudioBuffer<float> output (outputs, numSamples);
         juce::AudioBuffer<float> buffer (bufferChannels(), blockSize);
 
         for (int start = 0; start < numSamples; start += blockSize)
@@ -121,20 +117,26 @@ public:
             const auto count = std::min (blockSize, numSamples - start);
             buffer.setSize (bufferChannels(), count, false, false, true);
             buffer.clear();
-            for (int c = 0; c < std::min (inputs, (int) input.size()); ++c)
-                for (int n = 0; n < count; ++n)
-                    if ((size_t) (start + n) < input[(size_t) c].size())
-                        buffer.setSample (c, n, input[(size_t) c][(size_t) (start + n)]);
+            for (int c = 0; c < inputs; ++c)
+                buffer.copyFrom (c, 0, input, c, start, count);
 
             processBlock (buffer);
 
             for (int c = 0; c < outputs; ++c)
-                std::copy_n (buffer.getReadPointer (c), count, output[(size_t) c].begin() + start);
+                output.copyFrom (c, start, buffer, c, 0, count);
         }
         return output;
     }
 
-    Channels render (const Channels& input, int numSamples) { return render (input, numSamples, preparedBlockSize); }
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input) { return render (input, preparedBlockSize); }
+
+    // numSamples of silence in.
+    juce::AudioBuffer<float> renderSilence (int numSamples)
+    {
+        juce::AudioBuffer<float> silence (2, numSamples);
+        silence.clear();
+        return render (silence);
+    }
 
     std::unique_ptr<MorvaneProcessor> processor;
     TestPlayHead playHead;
@@ -142,47 +144,9 @@ public:
     int preparedBlockSize = 512;
 };
 
-// A stereo input of numSamples samples with one impulse on both sides.
-inline Channels stereoImpulse (int numSamples, int at, float amplitude)
+// Peak magnitude of one channel over samples from .. to - 1.
+inline float peakOf (const juce::AudioBuffer<float>& buffer, int channel, int from = 0, int to = -1)
 {
-    Channels input (2, std::vector<float> ((size_t) numSamples, 0.0f));
-    input[0][(size_t) at] = amplitude;
-    input[1][(size_t) at] = amplitude;
-    return input;
-}
-
-// Reproducible noise in -amplitude..amplitude on every channel.
-inline Channels noise (int channels, int numSamples, float amplitude, juce::int64 seed = 1234)
-{
-    juce::Random random (seed);
-    Channels signal ((size_t) channels, std::vector<float> ((size_t) numSamples));
-    for (auto& channel : signal)
-        for (auto& sample : channel)
-            sample = amplitude * (2.0f * random.nextFloat() - 1.0f);
-    return signal;
-}
-
-inline float peakOf (const std::vector<float>& samples, size_t from = 0, size_t to = SIZE_MAX)
-{
-    float peak = 0.0f;
-    for (size_t n = from; n < std::min (to, samples.size()); ++n)
-        peak = std::max (peak, std::abs (samples[n]));
-    return peak;
-}
-
-inline double energyOf (const std::vector<float>& samples, size_t from = 0, size_t to = SIZE_MAX)
-{
-    double energy = 0.0;
-    for (size_t n = from; n < std::min (to, samples.size()); ++n)
-        energy += (double) samples[n] * samples[n];
-    return energy;
-}
-
-inline bool allFinite (const Channels& channels)
-{
-    for (const auto& channel : channels)
-        for (const auto sample : channel)
-            if (! std::isfinite (sample))
-                return false;
-    return true;
+    const auto end = to < 0 ? buffer.getNumSamples() : std::min (to, buffer.getNumSamples());
+    return end > from ? buffer.getMagnitude (channel, from, end - from) : 0.0f;
 }

@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/Signals.h"
 
 #include "engine/Saturation.h"
 
@@ -36,7 +37,7 @@ TEST (BlockProcessing, EchoesOfTheDefaultTapsLandWhereDelayMultipleAndLatenciesP
     const float amplitude = 0.5f;
     const int delaySamples = 24000;
     const int total = 242 * 512;
-    const auto output = host.render (stereoImpulse (total, impulseAt, amplitude), total);
+    const auto output = host.render (Signals::impulse (2, total, impulseAt, amplitude));
 
     const auto wet = std::sin (1.5707964f * 0.5f);
     const auto dry = std::cos (1.5707964f * 0.5f);
@@ -59,7 +60,7 @@ TEST (BlockProcessing, EchoesOfTheDefaultTapsLandWhereDelayMultipleAndLatenciesP
         const auto found = expected.find (n);
         for (int c = 0; c < 2; ++c)
         {
-            const auto sample = output[(size_t) c][(size_t) n];
+            const auto sample = output.getSample (c, n);
             if (found == expected.end())
                 ASSERT_LT (std::abs (sample), 1.0e-7f) << "channel " << c << " sample " << n;
             else
@@ -71,10 +72,10 @@ TEST (BlockProcessing, EchoesOfTheDefaultTapsLandWhereDelayMultipleAndLatenciesP
     }
 
     // The far ear really is quieter: object 1 is on the right.
-    EXPECT_LT (std::abs (output[0][(size_t) (impulseAt + delaySamples + tapLag)]),
-               std::abs (output[1][(size_t) (impulseAt + delaySamples + tapLag)]));
+    EXPECT_LT (std::abs (output.getSample (0, impulseAt + delaySamples + tapLag)),
+               std::abs (output.getSample (1, impulseAt + delaySamples + tapLag)));
     // And the feedback returns after span 4.
-    EXPECT_GT (peakOf (output[0], (size_t) end, (size_t) end + 600), 1.0e-3f);
+    EXPECT_GT (peakOf (output, 0, end, end + 600), 1.0e-3f);
 }
 
 TEST (BlockProcessing, DryOnlyIsTheInputDelayedByTheLatencyTimesTheOutputGain)
@@ -89,19 +90,18 @@ TEST (BlockProcessing, DryOnlyIsTheInputDelayedByTheLatencyTimesTheOutputGain)
 
         const auto gain = std::pow (10.0f, -6.0f * 0.05f);
         const int total = 8 * 512;
-        const auto input = noise (2, total, 0.5f);
-        const auto output = host.render (input, total);
+        auto input = Signals::noise (2, total, 11, 0.5f);
+        input.applyGain (1, 0, total, -0.5f);
+        const auto output = host.render (input);
 
         for (int n = 0; n < total; ++n)
-        {
-            const auto k = (size_t) n;
-            const auto left = n >= latency ? input[0][k - latency] * gain : 0.0f;
-            const auto right = n >= latency ? input[1][k - latency] * gain : 0.0f;
-            ASSERT_FLOAT_EQ (output[0][k], left) << format << " " << n;
-            ASSERT_FLOAT_EQ (output[1][k], right) << format << " " << n;
-        }
+            for (int c = 0; c < 2; ++c)
+            {
+                const auto expected = n >= latency ? input.getSample (c, n - latency) * gain : 0.0f;
+                ASSERT_FLOAT_EQ (output.getSample (c, n), expected) << format << " " << c << " " << n;
+            }
         for (int c = 2; c < channels; ++c)
-            EXPECT_EQ (peakOf (output[(size_t) c]), 0.0f) << format << " channel " << c;
+            EXPECT_EQ (peakOf (output, c), 0.0f) << format << " channel " << c;
     }
 }
 
@@ -113,12 +113,12 @@ TEST (BlockProcessing, SilencedInputGainLeavesNoEchoAndTheDryUnchanged)
     host.prepare (48000.0, 512);
 
     const int total = 16 * 512;
-    const auto input = noise (2, total, 0.5f);
-    const auto output = host.render (input, total);
+    const auto input = Signals::noise (2, total, 12, 0.5f);
+    const auto output = host.render (input);
     const auto dry = std::cos (1.5707964f * 0.5f);
 
     for (int n = latency; n < total; ++n)
-        ASSERT_FLOAT_EQ (output[0][(size_t) n], dry * input[0][(size_t) (n - latency)]) << n;
+        ASSERT_FLOAT_EQ (output.getSample (0, n), dry * input.getSample (0, n - latency)) << n;
 }
 
 TEST (BlockProcessing, OneChannelInputFeedsBothSidesWhateverTheInputFormat)
@@ -131,12 +131,12 @@ TEST (BlockProcessing, OneChannelInputFeedsBothSidesWhateverTheInputFormat)
     host.prepare (48000.0, 256);
 
     const int total = 16 * 256;
-    const auto output = host.render (stereoImpulse (total, 100, 0.5f), total);
+    const auto output = host.render (Signals::impulse (1, total, 100, 0.5f));
 
-    EXPECT_GT (std::abs (output[1][100 + latency]), 0.3f);
-    EXPECT_FLOAT_EQ (output[0][100 + latency], output[1][100 + latency]);
+    EXPECT_GT (std::abs (output.getSample (1, 100 + latency)), 0.3f);
+    EXPECT_FLOAT_EQ (output.getSample (0, 100 + latency), output.getSample (1, 100 + latency));
     // The right line carries the one input channel, so the tap on it echoes.
-    EXPECT_GT (peakOf (output[0], 100 + 480 + tapLag - 1, 100 + 480 + tapLag + 2), 0.03f);
+    EXPECT_GT (peakOf (output, 0, 100 + 480 + tapLag - 1, 100 + 480 + tapLag + 2), 0.03f);
 }
 
 TEST (BlockProcessing, AnInputChannelOfROnlyHearsTheRightLine)
@@ -150,14 +150,14 @@ TEST (BlockProcessing, AnInputChannelOfROnlyHearsTheRightLine)
     host.prepare (48000.0, 512);
 
     const int total = 12 * 512;
-    Channels input (2, std::vector<float> ((size_t) total, 0.0f));
-    input[1][100] = 0.5f; // right only
+    auto input = Signals::impulse (2, total, 100, 0.5f);
+    input.clear (0, 0, total); // right only
 
-    const auto output = host.render (input, total);
+    const auto output = host.render (input);
     const int tap1 = 100 + 480 + tapLag;
     const int tap2 = 100 + 960 + tapLag;
-    EXPECT_LT (peakOf (output[0], (size_t) tap1 - 2, (size_t) tap1 + 3), 1.0e-7f);
-    EXPECT_GT (peakOf (output[0], (size_t) tap2 - 2, (size_t) tap2 + 3), 0.05f);
+    EXPECT_LT (peakOf (output, 0, tap1 - 2, tap1 + 3), 1.0e-7f);
+    EXPECT_GT (peakOf (output, 0, tap2 - 2, tap2 + 3), 0.05f);
 }
 
 TEST (BlockProcessing, TempoSyncFollowsTheHostTempo)
@@ -171,10 +171,10 @@ TEST (BlockProcessing, TempoSyncFollowsTheHostTempo)
     host.prepare (48000.0, 512);
 
     const int total = 12 * 512;
-    const auto output = host.render (stereoImpulse (total, 0, 0.5f), total);
+    const auto output = host.render (Signals::impulse (2, total, 0, 0.5f));
     const int echo = 1500 + tapLag;
-    EXPECT_GT (std::abs (output[1][(size_t) echo]), 0.05f);
-    EXPECT_LT (peakOf (output[1], latency + 1, (size_t) echo), 1.0e-7f);
+    EXPECT_GT (std::abs (output.getSample (1, echo)), 0.05f);
+    EXPECT_LT (peakOf (output, 1, latency + 1, echo), 1.0e-7f);
 }
 
 TEST (BlockProcessing, NearUnityFeedbackKeepsCirculatingWithoutBlowingUp)
@@ -187,11 +187,11 @@ TEST (BlockProcessing, NearUnityFeedbackKeepsCirculatingWithoutBlowingUp)
     host.prepare (48000.0, 512);
 
     const int total = 94 * 512; // about a second: 200 passes round the loop
-    const auto output = host.render (stereoImpulse (total, 0, 0.5f), total);
+    const auto output = host.render (Signals::impulse (2, total, 0, 0.5f));
 
-    EXPECT_TRUE (allFinite (output));
-    EXPECT_LE (peakOf (output[0]), 1.2589f);
-    EXPECT_GT (peakOf (output[0], (size_t) total - 4800), 0.05f);
+    EXPECT_TRUE (Signals::allFinite (output));
+    EXPECT_LE (peakOf (output, 0), 1.2589f);
+    EXPECT_GT (peakOf (output, 0, total - 4800), 0.05f);
 }
 
 TEST (BlockProcessing, NonFiniteInputNeverReachesTheWetOutput)
@@ -202,27 +202,27 @@ TEST (BlockProcessing, NonFiniteInputNeverReachesTheWetOutput)
     host.prepare (48000.0, 512);
 
     const int total = 20 * 512;
-    auto input = noise (2, total, 0.3f);
+    auto input = Signals::noise (2, total, 13, 0.3f);
     const std::vector<int> poisoned { 300, 301, 2000, 5000 };
     for (const auto n : poisoned)
     {
-        input[0][(size_t) n] = std::numeric_limits<float>::quiet_NaN();
-        input[1][(size_t) n] = n % 2 == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        input.setSample (0, n, std::numeric_limits<float>::quiet_NaN());
+        input.setSample (1, n, n % 2 == 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity());
     }
 
-    const auto output = host.render (input, total);
+    const auto output = host.render (input);
     for (int c = 2; c < 6; ++c)
         for (int n = 0; n < total; ++n)
-            ASSERT_TRUE (std::isfinite (output[(size_t) c][(size_t) n])) << c << " " << n;
+            ASSERT_TRUE (std::isfinite (output.getSample (c, n))) << c << " " << n;
 
     // On the two dry channels only the delayed dry copy of a poisoned sample is not finite.
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < total; ++n)
         {
             const auto isDryOfPoison = std::find (poisoned.begin(), poisoned.end(), n - latency) != poisoned.end();
-            ASSERT_EQ (std::isfinite (output[(size_t) c][(size_t) n]), ! isDryOfPoison) << c << " " << n;
+            ASSERT_EQ (std::isfinite (output.getSample (c, n)), ! isDryOfPoison) << c << " " << n;
         }
-    EXPECT_GT (peakOf (output[2], (size_t) total - 512), 0.0f);
+    EXPECT_GT (peakOf (output, 2, total - 512), 0.0f);
 }
 
 TEST (BlockProcessing, WithEveryObjectOffOnlyTheDelayedDryIsHeard)
@@ -233,11 +233,11 @@ TEST (BlockProcessing, WithEveryObjectOffOnlyTheDelayedDryIsHeard)
     host.prepare (48000.0, 512);
 
     const int total = 12 * 512;
-    const auto input = noise (2, total, 0.5f);
-    const auto output = host.render (input, total);
+    const auto input = Signals::noise (2, total, 14, 0.5f);
+    const auto output = host.render (input);
     const auto dry = std::cos (1.5707964f * 0.5f);
     for (int n = latency; n < total; ++n)
-        ASSERT_FLOAT_EQ (output[1][(size_t) n], dry * input[1][(size_t) (n - latency)]) << n;
+        ASSERT_FLOAT_EQ (output.getSample (1, n), dry * input.getSample (1, n - latency)) << n;
 }
 
 TEST (BlockProcessing, TapLevelsReportEachTapsPeak)
@@ -251,12 +251,12 @@ TEST (BlockProcessing, TapLevelsReportEachTapsPeak)
     // 240 samples per interval: tap 1 hears the impulse after 240 + 2047 samples, tap 2 after
     // 480 + 2047, both within the fifth block.
     const int total = 5 * 512;
-    host.render (stereoImpulse (total, 0, 0.5f), total);
+    host.render (Signals::impulse (2, total, 0, 0.5f));
     EXPECT_FLOAT_EQ (host->tapLevels[0].load(), softClip (0.98f * 0.5f));
     EXPECT_FLOAT_EQ (host->tapLevels[1].load(), softClip (0.98f * 0.5f));
     EXPECT_EQ (host->tapLevels[2].load(), 0.0f);
 
-    host.render ({}, 512);
+    host.renderSilence (512);
     EXPECT_EQ (host->tapLevels[0].load(), 0.0f);
 }
 
@@ -270,17 +270,20 @@ ProcessorHarness& prepareSteadyDry (ProcessorHarness& host)
     return host;
 }
 
-Channels steady (int numSamples)
+juce::AudioBuffer<float> steady (int numSamples)
 {
-    return Channels (2, std::vector<float> ((size_t) numSamples, 0.5f));
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, numSamples);
+    return buffer;
 }
 
 // The fade gain the output shows from sample `from` on: output / 0.5.
-std::vector<float> fadeGains (const std::vector<float>& output, int from, int count)
+std::vector<float> fadeGains (const juce::AudioBuffer<float>& output, int from, int count)
 {
     std::vector<float> gains;
     for (int n = from; n < from + count; ++n)
-        gains.push_back (output[(size_t) n] / 0.5f);
+        gains.push_back (output.getSample (0, n) / 0.5f);
     return gains;
 }
 } // namespace
@@ -289,24 +292,24 @@ TEST (BlockProcessing, APresetClearFadesOutClearsAndFadesBackInOverFiveMilliseco
 {
     ProcessorHarness host;
     prepareSteadyDry (host);
-    host.render (steady (8 * 512), 8 * 512);
+    host.render (steady (8 * 512));
 
     host->clearRequested.store (true, std::memory_order_release);
-    const auto output = host.render (steady (3 * 512), 3 * 512);
+    const auto output = host.render (steady (3 * 512));
     const auto step = 200.0f / 48000.0f;
 
     // Block 1 fades out over 240 samples and stays silent; block 2 clears and fades in.
-    const auto out = fadeGains (output[0], 0, 512);
+    const auto out = fadeGains (output, 0, 512);
     for (int k = 0; k < 512; ++k)
         ASSERT_NEAR (out[(size_t) k], std::max (0.0f, 1.0f - (float) (k + 1) * step), 1.0e-4f) << k;
 
-    const auto in = fadeGains (output[0], 512, 512);
+    const auto in = fadeGains (output, 512, 512);
     for (int k = 0; k < 512; ++k)
         ASSERT_NEAR (in[(size_t) k], std::min (1.0f, (float) (k + 1) * step), 1.0e-4f) << k;
 
     EXPECT_FALSE (host->clearRequested.load());
     for (int n = 1024; n < 1536; ++n)
-        ASSERT_FLOAT_EQ (output[0][(size_t) n], 0.5f) << n;
+        ASSERT_FLOAT_EQ (output.getSample (0, n), 0.5f) << n;
 }
 
 TEST (BlockProcessing, NoEchoOfTheMaterialBeforeAClearIsHeardAfterIt)
@@ -322,15 +325,14 @@ TEST (BlockProcessing, NoEchoOfTheMaterialBeforeAClearIsHeardAfterIt)
         host.prepare (48000.0, 512);
 
         // Noise for a while, then silence long enough for the dry ring to have run empty.
-        const auto input = noise (2, 16 * 512, 0.5f);
-        host.render (input, 16 * 512);
-        const auto before = host.render ({}, 5 * 512);
-        ASSERT_GT (peakOf (before[0], 4 * 512), 1.0e-3f) << format;
+        host.render (Signals::noise (2, 16 * 512, 15, 0.5f));
+        const auto before = host.renderSilence (5 * 512);
+        ASSERT_GT (peakOf (before, 0, 4 * 512), 1.0e-3f) << format;
 
         host->clearRequested.store (true, std::memory_order_release);
-        const auto after = host.render ({}, 40 * 512);
+        const auto after = host.renderSilence (40 * 512);
         for (int c = 0; c < channels; ++c)
-            EXPECT_EQ (peakOf (after[(size_t) c], 512), 0.0f) << format << " channel " << c;
+            EXPECT_EQ (peakOf (after, c, 512), 0.0f) << format << " channel " << c;
     }
 }
 
@@ -341,27 +343,27 @@ TEST (BlockProcessing, TransportStartsAndJumpsFadeTheOutputIn)
     prepareSteadyDry (host);
     const auto step = 200.0f / 48000.0f;
 
-    const auto stopped = host.render (steady (6 * 512), 6 * 512);
+    const auto stopped = host.render (steady (6 * 512));
     // The first block after prepareToPlay fades nothing in.
     for (int n = latency; n < 6 * 512; ++n)
-        ASSERT_FLOAT_EQ (stopped[0][(size_t) n], 0.5f) << n;
+        ASSERT_FLOAT_EQ (stopped.getSample (0, n), 0.5f) << n;
 
-    const auto expectFadeIn = [&] (const Channels& output, const char* what) {
+    const auto expectFadeIn = [&] (const juce::AudioBuffer<float>& output, const char* what) {
         for (int k = 0; k < 512; ++k)
-            ASSERT_NEAR (output[0][(size_t) k] / 0.5f, std::min (1.0f, (float) (k + 1) * step), 1.0e-4f) << what << " " << k;
+            ASSERT_NEAR (output.getSample (0, k) / 0.5f, std::min (1.0f, (float) (k + 1) * step), 1.0e-4f) << what << " " << k;
     };
 
     host.playHead.playing = true;
-    expectFadeIn (host.render (steady (512), 512), "start");
+    expectFadeIn (host.render (steady (512)), "start");
 
     // A block that starts where the last one ended fades nothing.
-    const auto continued = host.render (steady (2 * 512), 2 * 512);
-    EXPECT_FLOAT_EQ (peakOf (continued[0]), 0.5f);
-    EXPECT_GT (continued[0][0], 0.4999f);
+    const auto continued = host.render (steady (2 * 512));
+    EXPECT_FLOAT_EQ (peakOf (continued, 0), 0.5f);
+    EXPECT_GT (continued.getSample (0, 0), 0.4999f);
 
     // A jump by more than one block while playing fades in again; one of exactly a block does not.
     host.playHead.timeInSamples += 513;
-    expectFadeIn (host.render (steady (512), 512), "jump");
+    expectFadeIn (host.render (steady (512)), "jump");
     host.playHead.timeInSamples += 512;
-    EXPECT_FLOAT_EQ (host.render (steady (512), 512)[0][0], 0.5f);
+    EXPECT_FLOAT_EQ (host.render (steady (512)).getSample (0, 0), 0.5f);
 }
