@@ -2,6 +2,8 @@
 
 #include "processor/MorvaneProcessor.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <optional>
 
@@ -32,10 +34,9 @@ class ProcessorHarness
 public:
     explicit ProcessorHarness (int outputChannels = 2, int inputChannels = 2)
     {
-        const auto previousWrapper = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_VST3;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
         processor = std::make_unique<MorvaneProcessor> (false);
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previousWrapper;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (inputChannels == 0   ? juce::AudioChannelSet::disabled()
@@ -43,9 +44,7 @@ public:
                                                     : juce::AudioChannelSet::discreteChannels (inputChannels));
         layout.outputBuses.add (outputChannels == 1 ? juce::AudioChannelSet::mono()
                                                     : juce::AudioChannelSet::discreteChannels (outputChannels));
-        const auto accepted = processor->setBusesLayout (layout);
-        jassert (accepted);
-        juce::ignoreUnused (accepted);
+        layoutAccepted = processor->setBusesLayout (layout);
 
         processor->setPlayHead (&playHead);
     }
@@ -83,6 +82,7 @@ public:
 
     void prepare (double rate, int blockSize)
     {
+        EXPECT_TRUE (layoutAccepted) << "the bus layout was refused";
         sampleRate = rate;
         preparedBlockSize = blockSize;
         processor->prepareToPlay (rate, blockSize);
@@ -139,6 +139,7 @@ public:
     }
 
     std::unique_ptr<MorvaneProcessor> processor;
+    bool layoutAccepted = false;
     TestPlayHead playHead;
     double sampleRate = 48000.0;
     int preparedBlockSize = 512;
