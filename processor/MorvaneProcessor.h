@@ -86,6 +86,10 @@ public:
 
     static bool hostIsAbletonLive();
 
+    // Message thread: whether the processor's 16 ms timer runs (from prepareToPlay to
+    // releaseResources).
+    bool isProcessorTimerRunning() const { return isTimerRunning(); }
+
     // Message thread: the editor's choice of output format, applied at once when the format that
     // fits the bus differs from the active one.
     void applyOutputFormat (int requestedFormatId);
