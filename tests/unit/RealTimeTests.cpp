@@ -1,0 +1,90 @@
+#include "support/AllocationCounter.h"
+#include "support/ProcessorHarness.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct PathCase
+{
+    const char* what;
+    int format;
+    int width;
+    int algorithm;
+    int hrtfProfile;
+};
+
+// Every object on, moving on its own shape, Doppler-shifted and pitch-shifted; every global
+// process on as well.
+void makeEverythingMove (ProcessorHarness& host)
+{
+    for (int i = 0; i < 12; ++i)
+    {
+        host.setObject (i, "enabled", 1.0f);
+        host.setObject (i, "trajectoryShape", (float) (1 + i % 13));
+        host.setObject (i, "trajectorySpeed", 0.5f + 0.25f * (float) i);
+        host.setObject (i, "dopplerAmount", 1.0f);
+        host.setObject (i, "pitchShift", (float) (i % 2 == 0 ? i / 2 + 1 : -(i / 2 + 1)));
+        host.setObject (i, "distance", 0.2f + 0.05f * (float) i);
+    }
+    host.set ("delayTime", 40.0f);
+    host.set ("feedback", 0.6f);
+    host.set ("filterEnabled", 1.0f);
+    host.set ("filterLP", 8000.0f);
+    host.set ("filterHP", 80.0f);
+    host.set ("airAbsorption", 1.0f);
+    host.set ("wobbleEnabled", 1.0f);
+    host.set ("wobbleAmount", 60.0f);
+}
+} // namespace
+
+TEST (RealTime, SteadyBlocksAllocateNothingInEveryRenderPath)
+{
+    const PathCase cases[] = {
+        { "Binaural, head model", 0, 2, 1, 0 },
+        { "Binaural, HRTF", 0, 2, 1, 5 },
+        { "Stereo", 1, 2, 9, 0 },
+        { "7.1.4, VBAP", 12, 12, 5, 0 },
+        { "9.1.6, MDAP", 15, 16, 4, 0 },
+        { "9.1.6, ambisonic decoding", 15, 16, 0, 0 },
+        { "6th order ambisonics", 22, 49, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ProcessorHarness host (c.width);
+        host->configOutputFormat = c.format;
+        host->configAlgorithm = c.algorithm;
+        makeEverythingMove (host);
+        host.prepare (44100.0, 512);
+
+        if (c.hrtfProfile != 0)
+        {
+            auto& renderer = host->hrtfRenderers[1];
+            renderer.prepare (44100.0, 512);
+            renderer.loadProfile (c.hrtfProfile);
+            ASSERT_TRUE (renderer.hasDataSet());
+            host->activeHrtfRenderer.store (1, std::memory_order_release);
+        }
+
+        const auto input = Signals::noise (2, 512, 41, 0.4f);
+        juce::AudioBuffer<float> buffer (host.bufferChannels(), 512);
+        const auto runBlock = [&] {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input, ch, 0, 512);
+            host.processBlock (buffer);
+        };
+
+        // Warm-up: the first block of a run, the renderer crossfade, the shifters' start.
+        for (int block = 0; block < 20; ++block)
+            runBlock();
+
+        AllocationCounter counter;
+        for (int block = 0; block < 200; ++block)
+            runBlock();
+        EXPECT_EQ (counter.count(), 0u);
+        EXPECT_TRUE (Signals::allFinite (buffer));
+    }
+}
