@@ -6,10 +6,9 @@
 
 namespace
 {
-constexpr int numGlobalTaps = 6;
-constexpr const char* globalTapParameterIds[numGlobalTaps] = { "globalTapAzimuth", "globalTapElevation",
-                                                               "globalTapDistance", "globalTapPitch",
-                                                               "globalTapDoppler", "globalTapSpeed" };
+// The global tap offsets follow each other in the pointer cache in the order of their index.
+constexpr int numGlobalTaps = (int) std::tuple_size_v<decltype (MorvaneProcessor::lastGlobalTapValues)>;
+static_assert (MorvaneProcessor::globalTapSpeedParameter - MorvaneProcessor::globalTapAzimuthParameter == numGlobalTaps - 1);
 
 constexpr float maxAzimuthDegrees = 180.0f;
 constexpr float maxElevationDegrees = 90.0f;
@@ -120,7 +119,7 @@ void MorvaneProcessor::setGlobalTapFromOsc (int index)
     if (index < 0 || index >= numGlobalTaps)
         return;
 
-    if (const auto* value = parameters.getRawParameterValue (globalTapParameterIds[index]))
+    if (const auto* value = globalParameterPointers[(size_t) (globalTapAzimuthParameter + index)])
         lastGlobalTapValues[(size_t) index] = value->load (std::memory_order_relaxed);
 
     globalTapsChangedByOsc.store (true);

@@ -6,7 +6,8 @@ namespace
 {
 constexpr int maxPort = 65535;
 constexpr int maxDatagramBytes = 65535;
-constexpr int pollIntervalMs = 100;
+// How long a disconnect may wait for the reading thread to notice.
+constexpr int pollIntervalMs = 20;
 constexpr int stopTimeoutMs = 2000;
 
 struct DeliveredMessage : public juce::Message
@@ -52,9 +53,8 @@ void OscDatagramReceiver::disconnect()
     if (socket == nullptr)
         return;
 
-    signalThreadShouldExit();
-    // Wakes the reading thread at once; the socket is built to be shut down under a reader.
-    socket->shutdown();
+    // The socket is closed only once its reader has stopped: closing it under a reader races
+    // on some platforms.
     stopThread (stopTimeoutMs);
     socket.reset();
 }

@@ -29,6 +29,7 @@ public:
     // Binds the port on `bindAddress` (empty: every interface) without address reuse,
     // so that a port another socket holds fails here instead of starving one of the two.
     bool connect (int port, const juce::String& bindAddress);
+    // Waits for the reading thread, a few tens of milliseconds at most.
     void disconnect();
 
     void addListener (Listener* listener);

@@ -3,6 +3,7 @@
 #include <juce_osc/juce_osc.h>
 
 #include "processor/OscAddressTables.h"
+#include "processor/ParameterLayout.h"
 
 #include <array>
 #include <optional>
@@ -33,7 +34,7 @@ struct OscCommand
 class OscMessageDecoder
 {
 public:
-    static constexpr int numObjects = 12;
+    static constexpr int numObjects = ParameterLayout::numObjects;
     // No address the plug-in knows comes near this; longer ones are not looked at.
     static constexpr int maxAddressLength = 64;
 

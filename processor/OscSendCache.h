@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ParameterLayout.h"
+
 #include <array>
 
 // The value last sent for every OSC address, in the parameters' plain units; never reset, so
@@ -8,7 +10,7 @@
 // Message thread only (the processor timer).
 struct OscSendCache
 {
-    static constexpr int numObjects = 12;
+    static constexpr int numObjects = ParameterLayout::numObjects;
     using PerObject = std::array<float, numObjects>;
 
     static constexpr float unsentValue = -1.0f;

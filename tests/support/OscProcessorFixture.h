@@ -54,13 +54,21 @@ protected:
     }
 
     // Sends a message that moves the feedback to a new value and waits until it is applied:
-    // whatever was sent before it on the same socket has been handled by then.
+    // whatever was sent before it on the same socket has been handled by then. Sent again now
+    // and then, in case a flood before it made the socket drop it.
     void sendFenceAndWait()
     {
+        static constexpr int resendMs = 200;
         fenceValue = fenceValue == 0.11f ? 0.12f : 0.11f;
-        peer.send (processor->oscReceivePort, "/mvn/global/feedback", { OscTestArgument::floatArg (fenceValue) });
-        ASSERT_TRUE (MessagePump::runUntil ([this] { return std::abs (value ("feedback") - fenceValue) < 1e-4f; },
-                                            timeoutMs));
+        const auto arrived = [this] { return std::abs (value ("feedback") - fenceValue) < 1e-4f; };
+
+        for (int waitedMs = 0; waitedMs < timeoutMs && ! arrived(); waitedMs += resendMs)
+        {
+            peer.send (processor->oscReceivePort, "/mvn/global/feedback", { OscTestArgument::floatArg (fenceValue) });
+            MessagePump::runUntil (arrived, resendMs);
+        }
+
+        ASSERT_TRUE (arrived());
     }
 
     std::unique_ptr<MorvaneProcessor> processor;
