@@ -15,6 +15,18 @@ constexpr float maxElevationDegrees = 90.0f;
 
 constexpr const char* loopbackAddress = "127.0.0.1";
 
+// Stores a changed setting and marks the settings dirty; false when it was unchanged.
+template <typename Value>
+bool storeSetting (Value& setting, const Value& newValue, std::atomic<bool>& dirty)
+{
+    if (setting == newValue)
+        return false;
+
+    setting = newValue;
+    dirty.store (true);
+    return true;
+}
+
 bool isLoopback (const juce::String& address)
 {
     return address.startsWith ("127.") || address == "localhost";
@@ -177,11 +189,8 @@ void MorvaneProcessor::disconnectOscSender()
 
 void MorvaneProcessor::setOscSendEnabled (bool shouldSend)
 {
-    if (shouldSend == oscSendEnabled)
+    if (! storeSetting (oscSendEnabled, shouldSend, settingsDirty))
         return;
-
-    oscSendEnabled = shouldSend;
-    settingsDirty.store (true);
 
     if (shouldSend)
     {
@@ -196,37 +205,19 @@ void MorvaneProcessor::setOscSendEnabled (bool shouldSend)
 
 void MorvaneProcessor::setOscSendIP (const juce::String& address)
 {
-    if (address == oscSendIP)
-        return;
-
-    oscSendIP = address;
-    settingsDirty.store (true);
-
-    if (oscSendEnabled)
+    if (storeSetting (oscSendIP, address, settingsDirty) && oscSendEnabled)
         oscSenderConnected = connectOscSender();
 }
 
 void MorvaneProcessor::setOscSendPort (int port)
 {
-    if (port == oscSendPort)
-        return;
-
-    oscSendPort = port;
-    settingsDirty.store (true);
-
-    if (oscSendEnabled)
+    if (storeSetting (oscSendPort, port, settingsDirty) && oscSendEnabled)
         oscSenderConnected = connectOscSender();
 }
 
 void MorvaneProcessor::setOscReceivePort (int port)
 {
-    if (port == oscReceivePort)
-        return;
-
-    oscReceivePort = port;
-    settingsDirty.store (true);
-
-    if (oscReceiverConnected)
+    if (storeSetting (oscReceivePort, port, settingsDirty) && oscReceiverConnected)
         oscReceiverConnected = connectOscReceiver();
 }
 

@@ -103,7 +103,7 @@ std::optional<juce::OSCMessage> OscPacketParser::parse (const void* data, size_t
 
     try
     {
-        message.emplace (juce::OSCAddressPattern (juce::String (juce::CharPointer_ASCII (address->first), address->second)));
+        message.emplace (juce::OSCAddressPattern (juce::String (address->first, address->second)));
     }
     catch (const juce::OSCFormatError&)
     {
