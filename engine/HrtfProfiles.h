@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 // The HRTF profiles (values of the configHrtfProfile setting): profile 0 renders with the head
 // model, profiles 1 to 5 each open one embedded SOFA data set.
@@ -21,3 +22,11 @@ inline constexpr std::array<HrtfProfile, 6> hrtfProfiles { {
 } };
 
 inline constexpr int numHrtfProfiles = (int) hrtfProfiles.size();
+
+// The profile names in id order, for choice lists.
+inline constexpr std::array<const char*, hrtfProfiles.size()> hrtfProfileNames = [] {
+    std::array<const char*, hrtfProfiles.size()> names {};
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = hrtfProfiles[i].name;
+    return names;
+}();

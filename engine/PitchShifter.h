@@ -8,8 +8,10 @@
 // every 512 samples, bins moved to their transposed positions, phases locked to the nearest
 // spectral peak, phases reset for two frames after a transient. While the shift is practically
 // zero it steps aside and outputs the input delayed by bypassLatencySamples, crossfading over
-// 128 samples either way. Everything is allocated by the constructor (which takes the shared FFT);
-// reset and processSample run on the audio thread and allocate nothing.
+// 128 samples either way; shifting that resumes after a bypass keeps to the delayed input until
+// the frames overlap fully again, then fades. Shifted output lags by shiftedLatencySamples.
+// Everything is allocated by the constructor (which takes the shared FFT); reset and
+// processSample run on the audio thread and allocate nothing.
 class PitchShifter
 {
 public:

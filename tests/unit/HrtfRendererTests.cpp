@@ -25,9 +25,18 @@ EmbeddedResources::Resource dataSet (int profile)
     return EmbeddedResources::get (hrtfProfiles[(size_t) profile].resourceName);
 }
 
-#define SKIP_WITHOUT_DATA_SET(profile)                                                              \
-    if (dataSet (profile).size == 0)                                                                \
-    GTEST_SKIP() << hrtfProfiles[(size_t) (profile)].resourceName << " is not in the build's data folder"
+constexpr const char* absentDataSet = "the data set is not in this build's data folder";
+
+// Prepares the renderer and loads the profile's embedded data set; false when the set is absent.
+bool openDataSet (HrtfRenderer& renderer, int profile, double sampleRate, int blockSize)
+{
+    if (dataSet (profile).size == 0)
+        return false;
+
+    renderer.prepare (sampleRate, blockSize);
+    renderer.loadProfile (profile);
+    return true;
+}
 
 struct Stereo
 {
@@ -81,36 +90,43 @@ bool isSilent (const Stereo& s)
     return silent (s.left) && silent (s.right);
 }
 
-class HrtfDataSet : public ::testing::TestWithParam<int>
+// The total energy of the twelve HRIRs of the six normalisation directions, as rendered.
+double sixDirectionEnergy (HrtfRenderer& renderer)
 {
-};
-} // namespace
-
-// Every data set opens at both common rates; the six normalisation directions then carry a total
-// energy of 12 (a mean of 1 per HRIR), and a source at the left reaches the left ear first.
-TEST_P (HrtfDataSet, OpensNormalisedWithTheLeftEarFirst)
-{
-    const auto profile = GetParam();
-    SKIP_WITHOUT_DATA_SET (profile);
-
     struct Direction
     {
         float azimuthDeg, elevationDeg;
     };
     const Direction directions[] = { { 0, 0 }, { 180, 0 }, { 90, 0 }, { -90, 0 }, { 0, 45 }, { 0, -45 } };
 
+    auto energy = 0.0;
+    for (const auto& d : directions)
+        energy += totalEnergy (renderImpulse (renderer, juce::degreesToRadians (d.azimuthDeg), juce::degreesToRadians (d.elevationDeg)));
+    return energy;
+}
+
+class HrtfDataSet : public ::testing::TestWithParam<int>
+{
+};
+} // namespace
+
+// Every data set opens at both common rates; the six normalisation directions then carry a total
+// energy of 12 (a mean of 1 per HRIR), and a source at the left reaches the left ear first. The
+// shelved profile's energy is checked without its shelf, in the shelf's test.
+TEST_P (HrtfDataSet, OpensNormalisedWithTheLeftEarFirst)
+{
+    const auto profile = GetParam();
+
     for (const auto rate : { 44100.0, 48000.0 })
     {
         HrtfRenderer renderer;
-        renderer.prepare (rate, 512);
-        renderer.loadProfile (profile);
+        if (! openDataSet (renderer, profile, rate, 512))
+            GTEST_SKIP() << absentDataSet;
         ASSERT_EQ (renderer.getProfile(), profile) << rate;
         ASSERT_GT (renderer.getHrirLength(), 0);
 
-        auto energy = 0.0;
-        for (const auto& d : directions)
-            energy += totalEnergy (renderImpulse (renderer, juce::degreesToRadians (d.azimuthDeg), juce::degreesToRadians (d.elevationDeg)));
-        EXPECT_NEAR (energy, 12.0, 0.01) << rate;
+        if (! hrtfProfiles[(size_t) profile].lowShelf)
+            EXPECT_NEAR (sixDirectionEnergy (renderer), 12.0, 0.01) << rate;
 
         const auto left = renderImpulse (renderer, halfPi, 0.0f);
         EXPECT_GT (onset (left.right) - onset (left.left), 10) << rate;
@@ -125,12 +141,11 @@ INSTANTIATE_TEST_SUITE_P (AllProfiles, HrtfDataSet, ::testing::Range (1, numHrtf
 // ear's onset is well over a hundred samples.
 TEST (HrtfRenderer, InterauralDelayHoldsAt192kHz)
 {
-    SKIP_WITHOUT_DATA_SET (spatialProfile);
     constexpr double rate = 192000.0;
 
     HrtfRenderer renderer;
-    renderer.prepare (rate, 512);
-    renderer.loadProfile (spatialProfile);
+    if (! openDataSet (renderer, spatialProfile, rate, 512))
+        GTEST_SKIP() << absentDataSet;
     ASSERT_EQ (renderer.getProfile(), spatialProfile);
 
     SofaHandle reference;
@@ -157,11 +172,9 @@ TEST (HrtfRenderer, InterauralDelayHoldsAt192kHz)
 
 TEST (HrtfRenderer, SmallDirectionChangesKeepThePair)
 {
-    SKIP_WITHOUT_DATA_SET (preciseProfile);
-
     HrtfRenderer renderer;
-    renderer.prepare (44100.0, 512);
-    renderer.loadProfile (preciseProfile);
+    if (! openDataSet (renderer, preciseProfile, 44100.0, 512))
+        GTEST_SKIP() << absentDataSet;
 
     struct Step
     {
@@ -202,11 +215,9 @@ TEST (HrtfRenderer, SmallDirectionChangesKeepThePair)
 
 TEST (HrtfRenderer, TapsWithoutAPairOrInactiveAreSilent)
 {
-    SKIP_WITHOUT_DATA_SET (preciseProfile);
-
     HrtfRenderer renderer;
-    renderer.prepare (44100.0, 256);
-    renderer.loadProfile (preciseProfile);
+    if (! openDataSet (renderer, preciseProfile, 44100.0, 256))
+        GTEST_SKIP() << absentDataSet;
 
     const auto input = TestSignals::noise (2048, 6);
     EXPECT_TRUE (isSilent (renderTap (renderer, input, 256))) << "before the first direction";
@@ -244,6 +255,17 @@ TEST (HrtfRenderer, UnreadableDataLeavesProfileZero)
     if (real.size > 0)
         cases.push_back ({ "a data set cut short", real.data, real.size / 3 });
 
+    // A data set missing from this build's data folder is embedded empty and opens nothing.
+    for (int profile = 1; profile < numHrtfProfiles; ++profile)
+    {
+        if (dataSet (profile).size > 0)
+            continue;
+
+        HrtfRenderer renderer;
+        renderer.loadProfile (profile);
+        EXPECT_EQ (renderer.getProfile(), 0) << hrtfProfiles[(size_t) profile].resourceName;
+    }
+
     for (const auto& c : cases)
     {
         HrtfRenderer renderer;
@@ -264,11 +286,9 @@ TEST (HrtfRenderer, UnreadableDataLeavesProfileZero)
 
 TEST (HrtfRenderer, ProfileZeroUnloadsAndUnknownIdsDoNothing)
 {
-    SKIP_WITHOUT_DATA_SET (preciseProfile);
-
     HrtfRenderer renderer;
-    renderer.prepare (44100.0, 512);
-    renderer.loadProfile (preciseProfile);
+    if (! openDataSet (renderer, preciseProfile, 44100.0, 512))
+        GTEST_SKIP() << absentDataSet;
     ASSERT_EQ (renderer.getProfile(), preciseProfile);
 
     for (const auto unknown : { -1, numHrtfProfiles, 99 })
@@ -286,12 +306,14 @@ TEST (HrtfRenderer, ProfileZeroUnloadsAndUnknownIdsDoNothing)
 // the unshelved output, and the ratio of the two is the shelf's gain.
 TEST (HrtfRenderer, StudioRefShelfGainAtDcAndNearNyquist)
 {
-    SKIP_WITHOUT_DATA_SET (studioRefProfile);
     constexpr double rate = 44100.0;
     constexpr int blockSize = 512;
     constexpr double shelfGain = 3.981072;
 
     const auto kemar = dataSet (studioRefProfile);
+    if (kemar.size == 0)
+        GTEST_SKIP() << absentDataSet;
+
     HrtfRenderer shelved, plain;
     for (auto* renderer : { &shelved, &plain })
         renderer->prepare (rate, blockSize);
@@ -341,15 +363,14 @@ TEST (HrtfRenderer, StudioRefShelfGainAtDcAndNearNyquist)
     }
 
     EXPECT_NEAR (expectedGain (0.0), shelfGain, 1.0e-6);
+    EXPECT_NEAR (sixDirectionEnergy (plain), 12.0, 0.01);
 }
 
 TEST (HrtfRenderer, BlocksLongerThanPreparedRenderLikeShortOnes)
 {
-    SKIP_WITHOUT_DATA_SET (preciseProfile);
-
     HrtfRenderer renderer;
-    renderer.prepare (44100.0, 64);
-    renderer.loadProfile (preciseProfile);
+    if (! openDataSet (renderer, preciseProfile, 44100.0, 64))
+        GTEST_SKIP() << absentDataSet;
 
     const auto input = TestSignals::noise (3000, 21);
     const auto run = [&] (int blockSize) {
@@ -372,12 +393,11 @@ TEST (HrtfRenderer, BlocksLongerThanPreparedRenderLikeShortOnes)
 
 TEST (HrtfRenderer, MovingTapsAllocateNothing)
 {
-    SKIP_WITHOUT_DATA_SET (preciseProfile);
     constexpr int blockSize = 256;
 
     HrtfRenderer renderer;
-    renderer.prepare (44100.0, blockSize);
-    renderer.loadProfile (preciseProfile);
+    if (! openDataSet (renderer, preciseProfile, 44100.0, blockSize))
+        GTEST_SKIP() << absentDataSet;
 
     const auto input = TestSignals::noise (4 * blockSize, 13);
     std::array<const float*, HrtfRenderer::numTaps> inputs {};
