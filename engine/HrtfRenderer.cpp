@@ -76,7 +76,11 @@ void HrtfRenderer::prepare (double newSampleRate, int newBlockSize)
 {
     sampleRate = newSampleRate;
     blockSize = std::max (1, newBlockSize);
+    sizeFetchBuffers();
+}
 
+void HrtfRenderer::sizeFetchBuffers()
+{
     const auto size = (size_t) std::max ({ minimumBufferSize, blockSize, hrirLength });
     for (auto& buffer : fetchBuffers)
         buffer.assign (size, 0.0f);
@@ -122,13 +126,11 @@ void HrtfRenderer::setupProfile (int profileId)
     profile = profileId;
     hrirLength = sofa.getFilterLength();
 
-    // Everything the audio thread touches is sized here, for the longest HRIR and the block.
-    const auto bufferSize = (size_t) std::max ({ minimumBufferSize, blockSize, hrirLength });
-    for (auto& buffer : fetchBuffers)
-        buffer.assign (bufferSize, 0.0f);
+    // Everything the audio thread touches is sized here, for this HRIR length and the block.
+    sizeFetchBuffers();
 
-    // Onsets lie in the first half of an HRIR and reported delays are clamped to it as well, so
-    // a line one HRIR long (plus the interpolation's second sample) holds every interaural delay.
+    // Onsets lie in the first half of an HRIR and reported delays are clamped below its length,
+    // so a line of one HRIR plus one sample (for the interpolation) holds every interaural delay.
     maxDelaySamples = (float) (hrirLength - 1);
     const auto delayLineSize = juce::nextPowerOfTwo (hrirLength + 1);
     delayMask = delayLineSize - 1;
@@ -210,6 +212,10 @@ void HrtfRenderer::fetchAlignedPair (float azimuthRad, float elevationRad, std::
     const auto d = toSofaFrame (azimuthRad, elevationRad);
     sofa.fetch (d.x, d.y, d.z, fetchBuffers[0].data(), fetchBuffers[1].data(), delays[0], delays[1]);
 
+    // Reported delays index the delay lines: keep them finite and inside the lines.
+    for (auto& delay : delays)
+        delay = std::isfinite (delay) ? std::clamp (delay, 0.0f, maxDelaySamples) : 0.0f;
+
     if (delays[0] < noReportedDelay && delays[1] < noReportedDelay)
     {
         // The delay is inside the HRIRs: take it out, keeping the part both ears share.
@@ -257,7 +263,7 @@ void HrtfRenderer::updateTapDirections (int tapIndex, float azimuthRad, float el
 
         auto& ear = tap.ears[(size_t) e];
         ear.convolver.setImpulseResponse (hrir.data(), hrirLength);
-        ear.itdTarget = std::clamp (delays[(size_t) e], 0.0f, maxDelaySamples);
+        ear.itdTarget = delays[(size_t) e];
 
         // A tap's first pair loads at once in the convolvers; its delays start there too.
         if (! tap.hasDirection)

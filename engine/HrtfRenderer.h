@@ -79,6 +79,7 @@ private:
     };
 
     void setupProfile (int profileId);
+    void sizeFetchBuffers();
     void computeNormalisation();
     void fetchAlignedPair (float azimuthRad, float elevationRad, std::array<float, numEars>& delays);
     void clearTap (Tap& tap);
