@@ -44,11 +44,6 @@ struct ConvolutionCase
     std::vector<float> response;
     std::vector<int> callSizes;
 };
-
-std::vector<float> delayedImpulse (int length, int delay)
-{
-    return TestSignals::impulse (length, delay);
-}
 } // namespace
 
 TEST (CrossfadingConvolver, FftSizeHoldsTheLinearConvolution)
@@ -76,8 +71,8 @@ TEST (CrossfadingConvolver, MatchesDirectConvolution)
 {
     const ConvolutionCase cases[] = {
         { "unit impulse", 64, TestSignals::impulse (1), { 64 } },
-        { "delay within a block", 64, delayedImpulse (40, 37), { 64 } },
-        { "delay across two block borders", 64, delayedImpulse (160, 150), { 64 } },
+        { "delay within a block", 64, TestSignals::impulse (40, 37), { 64 } },
+        { "delay across two block borders", 64, TestSignals::impulse (160, 150), { 64 } },
         { "response longer than the block", 32, TestSignals::noise (200, 7), { 32 } },
         { "response of one block plus one", 512, TestSignals::noise (513, 3), { 512 } },
         { "short and long calls", 64, TestSignals::noise (300, 11), { 17, 64, 3, 200, 64, 1 } },
