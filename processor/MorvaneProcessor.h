@@ -27,10 +27,13 @@
 #include "presets/Preset.h"
 #include "presets/PresetListEntry.h"
 #include "processor/ObjectPosition.h"
+#include "processor/OscDatagramReceiver.h"
+#include "processor/OscSendCache.h"
 #include "processor/ParameterLayout.h"
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,6 +52,10 @@ public:
     static constexpr int timerIntervalMs = 16;
     static constexpr int defaultOscReceivePort = 4002;
     static constexpr int defaultOscSendPort = 4003;
+    // An object that OSC moved is held for this long after its last position message.
+    static constexpr double oscHoldMs = 500.0;
+    // The timer sends over OSC on every this many ticks.
+    static constexpr int oscSendTickInterval = 2;
 
     // Azimuths in degrees that a new instance gives objects 1 to 12 (as values, not defaults).
     static constexpr std::array<float, numObjects> startingAzimuths { -45, 45, -135, 135, 0, 90, -90, 180, -30, 30, -60, 60 };
@@ -101,6 +108,7 @@ public:
     // for the whole block and lets it go again, so that no build rewrites it meanwhile.
     const OutputLayout& takeUpOutputLayout() noexcept;
     void releaseOutputLayout() noexcept;
+
     // Preset library, message thread. The list holds the factory presets (factory true), then the
     // user's files from the "User" folder and its direct sub-folders; it is read by the
     // constructor and again after each save, never otherwise.
@@ -120,6 +128,33 @@ public:
     bool saveUserPreset (const juce::String& name);
     void loadPreviousPreset();
     void loadNextPreset();
+
+    // OSC receiving, message thread. Sets a host parameter from a plain value: snapped to its
+    // interval, clamped to its range, host told at once. Unknown identifiers and non-finite
+    // values change nothing.
+    void setParameterFromOsc (const juce::String& parameterId, float value);
+    // Degrees, degrees, 0..1, clamped; holds the object where OSC put it unless its trajectory
+    // moves it. Indices outside 0..11 and non-finite values change nothing.
+    void setObjectPositionFromOsc (int objectIndex, float azimuthDegrees, float elevationDegrees, float distance);
+    // Hands the current value of global tap offset 0..5 to the editor.
+    void setGlobalTapFromOsc (int index);
+
+    // OSC settings, message thread. Each stores the value and raises settingsDirty when it
+    // changed; a running connection follows the new value at once.
+    void setOscSendEnabled (bool shouldSend);
+    void setOscSendIP (const juce::String& address);
+    void setOscSendPort (int port);
+    void setOscReceivePort (int port);
+    // Always raises settingsDirty; the timer connects or disconnects at its next tick.
+    void setOscReceiveEnabled (bool shouldReceive);
+
+    // Message thread. Bind the receiver to oscReceivePort on oscReceiveBindAddress and listen;
+    // false when the port is invalid or taken (also by another instance).
+    bool connectOscReceiver();
+    void disconnectOscReceiver();
+    // Message thread. Point the sender at oscSendIP:oscSendPort; false when that cannot be done.
+    bool connectOscSender();
+    void disconnectOscSender();
 
     // Raw parameter values (atomic floats owned by `parameters`), looked up once by the
     // constructor and read on the audio thread.
@@ -200,8 +235,12 @@ public:
         &mdapAlgorithm,       &vbapAlgorithm,          &vbipAlgorithm
     };
 
-    juce::OSCReceiver oscReceiver;
+    // Delivers to oscMessageReceived on the message thread.
+    OscDatagramReceiver oscReceiver;
     int oscReceivePort = defaultOscReceivePort;
+    // The local address the receiver binds; empty binds every interface, so that controllers
+    // elsewhere on the network reach the plug-in. Not saved.
+    juce::String oscReceiveBindAddress;
     bool globalDrawerOpen = false;
     bool oscReceiverConnected = false;
     bool oscReceiveEnabled = false;
@@ -289,6 +328,32 @@ private:
 
     void timerCallback() override;
     void oscMessageReceived (const juce::OSCMessage& message) override;
+
+    float plainParameterValue (const std::atomic<float>* value) const;
+    // Moves the object to the position its stored cartesian coordinates give.
+    void setObjectPositionFromCartesian (int objectIndex);
+    // Whether the trajectory engine moves the object, so that OSC takes no hold of it.
+    bool isObjectMoving (int objectIndex) const;
+
+    void updateHrtfRenderer();
+    void followOscReceiveSwitch();
+    void releaseExpiredOscHolds();
+    void sendChangedOscValues();
+    void sendObjectPositionIfChanged (int objectIndex);
+    void sendGlobalIfChanged (const char* name, float value, float& cached);
+    void sendObjectIfChanged (int objectIndex, const char* name, float value, float& cached);
+
+    // Last cartesian coordinates received per object by "/x", "/y" and "/z"; never cleared.
+    std::array<float, numObjects> oscObjectX {};
+    std::array<float, numObjects> oscObjectY {};
+    std::array<float, numObjects> oscObjectZ {};
+
+    int oscSendTick = 0;
+    OscSendCache oscSendCache;
+
+    // The sender's socket while it talks to this machine; only touched while the sender is
+    // disconnected from it.
+    std::unique_ptr<juce::DatagramSocket> oscSendSocket;
 
     void cacheParameterPointers();
     void setStartingAzimuths();

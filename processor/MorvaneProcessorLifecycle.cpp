@@ -76,9 +76,8 @@ MorvaneProcessor::~MorvaneProcessor()
 {
     // No tick may reach the OSC objects once they start going away.
     stopTimer();
-    oscReceiver.disconnect();
-    oscReceiver.removeListener (this);
-    oscSender.disconnect();
+    disconnectOscReceiver();
+    disconnectOscSender();
 }
 
 void MorvaneProcessor::cacheParameterPointers()

@@ -1,5 +1,148 @@
 #include "processor/MorvaneProcessor.h"
 
+#include "processor/OscSendTables.h"
+
+#include <cmath>
+
+namespace
+{
+// A value goes out again when it moved by more than this.
+constexpr float valueSendThreshold = 0.001f;
+// A position goes out again when an angle moved by this or the distance by this.
+constexpr float angleSendThresholdDegrees = 0.1f;
+constexpr float distanceSendThreshold = 0.001f;
+// One step of the 0.1-degree parameter grid must count as a move although float rounding can
+// leave the difference of two snapped values a hair below 0.1.
+constexpr float gridRoundingDegrees = 1.0e-4f;
+} // namespace
+
 void MorvaneProcessor::timerCallback()
 {
+    updateHrtfRenderer();
+    followOscReceiveSwitch();
+
+    if (oscReceiveEnabled)
+        releaseExpiredOscHolds();
+
+    if (oscSendEnabled && oscSenderConnected && ++oscSendTick >= oscSendTickInterval)
+    {
+        oscSendTick = 0;
+        sendChangedOscValues();
+    }
+
+    if (settingsDirty.exchange (false))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void MorvaneProcessor::updateHrtfRenderer()
+{
+    // Loads a requested HRTF profile into the idle binaural renderer once the renderers exist.
+}
+
+void MorvaneProcessor::followOscReceiveSwitch()
+{
+    if (oscReceiveEnabled && ! lastOscReceiveEnabled)
+    {
+        oscReceiverConnected = connectOscReceiver();
+    }
+    else if (! oscReceiveEnabled && lastOscReceiveEnabled)
+    {
+        disconnectOscReceiver();
+        oscReceiverConnected = false;
+
+        for (auto& held : oscHoldFlags)
+            held.store (false, std::memory_order_relaxed);
+    }
+
+    lastOscReceiveEnabled = oscReceiveEnabled;
+}
+
+void MorvaneProcessor::releaseExpiredOscHolds()
+{
+    const double nowMs = juce::Time::getMillisecondCounterHiRes();
+
+    for (size_t i = 0; i < oscHoldFlags.size(); ++i)
+        if (nowMs - oscHoldTimes[i] > oscHoldMs)
+            oscHoldFlags[i].store (false, std::memory_order_relaxed);
+}
+
+void MorvaneProcessor::sendChangedOscValues()
+{
+    for (int index = 0; index < numObjects; ++index)
+        sendObjectPositionIfChanged (index);
+
+    for (int index = 0; index < numObjects; ++index)
+    {
+        const auto i = (size_t) index;
+        const auto& object = objectParameterPointers[i];
+        const std::atomic<float>* const values[] = { object.enabled,          object.dopplerAmount,
+                                                     object.pitchShift,       object.inputChannel,
+                                                     trajectoryShapePointers[i], trajectorySpeedPointers[i],
+                                                     trajectoryDirectionPointers[i] };
+        static_assert (std::size (values) == std::size (oscSentObjectValues));
+
+        for (size_t row = 0; row < std::size (values); ++row)
+            if (values[row] != nullptr)
+                sendObjectIfChanged (index, oscSentObjectValues[row].name, values[row]->load (std::memory_order_relaxed),
+                                     (oscSendCache.*oscSentObjectValues[row].cache)[i]);
+    }
+
+    const auto sendGlobals = [this] (const auto& rows) {
+        for (const auto& row : rows)
+            if (const auto* value = globalParameterPointers[(size_t) row.parameter])
+                sendGlobalIfChanged (row.name, value->load (std::memory_order_relaxed), oscSendCache.*row.cache);
+    };
+
+    sendGlobals (oscSentGlobals);
+
+    if (const auto* syncMode = parameters.getRawParameterValue ("syncMode"))
+        sendGlobalIfChanged ("syncmode", syncMode->load (std::memory_order_relaxed), oscSendCache.syncMode);
+
+    sendGlobalIfChanged ("outputformat", (float) configOutputFormat.load (std::memory_order_relaxed), oscSendCache.outputFormat);
+
+    sendGlobals (oscSentGlobalTaps);
+}
+
+void MorvaneProcessor::sendObjectPositionIfChanged (int objectIndex)
+{
+    const auto i = (size_t) objectIndex;
+    const auto* enabled = objectParameterPointers[i].enabled;
+    if (enabled == nullptr || enabled->load (std::memory_order_relaxed) < 0.5f)
+        return;
+
+    const auto position = getObjectPosition (objectIndex);
+    const auto moved = [] (float value, float cached, float threshold) {
+        return std::abs (value - cached) >= threshold;
+    };
+
+    if (! (moved (position.azimuth, oscSendCache.azimuth[i], angleSendThresholdDegrees - gridRoundingDegrees)
+           || moved (position.elevation, oscSendCache.elevation[i], angleSendThresholdDegrees - gridRoundingDegrees)
+           || moved (position.distance, oscSendCache.distance[i], distanceSendThreshold)))
+        return;
+
+    oscSendCache.azimuth[i] = position.azimuth;
+    oscSendCache.elevation[i] = position.elevation;
+    oscSendCache.distance[i] = position.distance;
+
+    oscSender.send (juce::OSCMessage (juce::OSCAddressPattern (admAedAddresses[i]), position.azimuth,
+                                      position.elevation, position.distance));
+}
+
+void MorvaneProcessor::sendGlobalIfChanged (const char* name, float value, float& cached)
+{
+    if (std::abs (value - cached) <= valueSendThreshold)
+        return;
+
+    cached = value;
+    oscSender.send (juce::OSCMessage (juce::OSCAddressPattern ("/mvn/global/" + juce::String (name)), value));
+}
+
+void MorvaneProcessor::sendObjectIfChanged (int objectIndex, const char* name, float value, float& cached)
+{
+    if (std::abs (value - cached) <= valueSendThreshold)
+        return;
+
+    cached = value;
+    oscSender.send (juce::OSCMessage (
+        juce::OSCAddressPattern ("/mvn/obj/" + juce::String (objectIndex + 1) + "/" + juce::String (name)), value));
 }

@@ -1,0 +1,358 @@
+#include "engine/HrtfRenderer.h"
+
+#include "engine/HrtfProfiles.h"
+#include "resources/EmbeddedResources.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct NormalisationDirection
+{
+    float azimuthDeg;
+    float elevationDeg;
+};
+
+// Front, back, left, right, up and down: their twelve HRIRs get a mean energy of 1.
+constexpr NormalisationDirection normalisationDirections[] = {
+    { 0.0f, 0.0f }, { 180.0f, 0.0f }, { 90.0f, 0.0f }, { -90.0f, 0.0f }, { 0.0f, 45.0f }, { 0.0f, -45.0f },
+};
+
+constexpr double minimumNormalisationRms = 1.0e-8;
+
+// libmysofa reports no delay when a data set keeps the interaural delay inside its HRIRs.
+constexpr float noReportedDelay = 0.001f;
+
+// An HRIR's onset is its first sample that reaches this fraction of its peak.
+constexpr float onsetThreshold = 0.1f;
+constexpr float silentPeak = 1.0e-20f;
+
+constexpr double shelfCornerHz = 200.0;
+constexpr double shelfQ = 0.7;
+constexpr float shelfGain = 3.981072f; // +12 dB
+
+struct Direction
+{
+    float x, y, z; // the data sets' frame: x front, y left, z up
+};
+
+Direction toSofaFrame (float azimuthRad, float elevationRad)
+{
+    const auto horizontal = std::cos (elevationRad);
+    return { std::cos (azimuthRad) * horizontal, std::sin (azimuthRad) * horizontal, std::sin (elevationRad) };
+}
+
+int findOnset (const float* hrir, int length)
+{
+    auto peak = 0.0f;
+    for (int i = 0; i < length; ++i)
+        peak = std::max (peak, std::abs (hrir[i]));
+
+    if (peak < silentPeak)
+        return 0;
+
+    for (int i = 0; i < length; ++i)
+        if (std::abs (hrir[i]) >= onsetThreshold * peak)
+            return i > length / 2 ? 0 : i;
+
+    return 0;
+}
+
+// Moves the HRIR `samples` earlier, filling its end with zeros.
+void shiftEarlier (float* hrir, int length, int samples)
+{
+    if (samples < 1 || samples >= length)
+        return;
+
+    std::copy (hrir + samples, hrir + length, hrir);
+    std::fill (hrir + length - samples, hrir + length, 0.0f);
+}
+} // namespace
+
+void HrtfRenderer::prepare (double newSampleRate, int newBlockSize)
+{
+    sampleRate = newSampleRate;
+    blockSize = std::max (1, newBlockSize);
+    sizeFetchBuffers();
+}
+
+void HrtfRenderer::sizeFetchBuffers()
+{
+    const auto size = (size_t) std::max ({ minimumBufferSize, blockSize, hrirLength });
+    for (auto& buffer : fetchBuffers)
+        buffer.assign (size, 0.0f);
+}
+
+void HrtfRenderer::loadProfile (int profileId)
+{
+    if (profileId == 0)
+    {
+        sofa.close();
+        setupProfile (0);
+        return;
+    }
+
+    if (profileId < 1 || profileId >= numHrtfProfiles)
+        return;
+
+    const auto resource = EmbeddedResources::get (hrtfProfiles[(size_t) profileId].resourceName);
+    loadProfileData (profileId, resource.data, resource.size);
+}
+
+void HrtfRenderer::loadProfileData (int profileId, const void* data, std::size_t size)
+{
+    if (profileId < 1 || profileId >= numHrtfProfiles)
+        return;
+
+    setupProfile (sofa.open (data, size, sampleRate) ? profileId : 0);
+}
+
+void HrtfRenderer::setupProfile (int profileId)
+{
+    if (profileId == 0 || ! sofa.isLoaded())
+    {
+        profile = 0;
+        normalisationGain = 1.0f;
+        hrirLength = 0;
+        shelfEnabled = false;
+        for (auto& tap : taps)
+            tap.hasDirection = false;
+        return;
+    }
+
+    profile = profileId;
+    hrirLength = sofa.getFilterLength();
+
+    // Everything the audio thread touches is sized here, for this HRIR length and the block.
+    sizeFetchBuffers();
+
+    // Onsets lie in the first half of an HRIR and reported delays are clamped below its length,
+    // so a line of one HRIR plus one sample (for the interpolation) holds every interaural delay.
+    maxDelaySamples = (float) (hrirLength - 1);
+    const auto delayLineSize = juce::nextPowerOfTwo (hrirLength + 1);
+    delayMask = delayLineSize - 1;
+
+    computeNormalisation();
+
+    for (auto& tap : taps)
+    {
+        for (auto& ear : tap.ears)
+        {
+            ear.convolver.prepare (blockSize, hrirLength);
+            ear.delayLine.assign ((size_t) delayLineSize, 0.0f);
+        }
+        clearTap (tap);
+    }
+
+    shelfEnabled = hrtfProfiles[(size_t) profileId].lowShelf;
+    if (shelfEnabled)
+    {
+        const auto coefficients = juce::dsp::IIR::Coefficients<float>::makeLowShelf (sampleRate, shelfCornerHz, shelfQ, shelfGain);
+        const auto* raw = coefficients->getRawCoefficients();
+        shelfB0 = raw[0];
+        shelfB1 = raw[1];
+        shelfB2 = raw[2];
+        shelfA1 = raw[3];
+        shelfA2 = raw[4];
+    }
+}
+
+void HrtfRenderer::computeNormalisation()
+{
+    auto& left = fetchBuffers[0];
+    auto& right = fetchBuffers[1];
+    auto energy = 0.0;
+
+    for (const auto& direction : normalisationDirections)
+    {
+        const auto d = toSofaFrame (juce::degreesToRadians (direction.azimuthDeg), juce::degreesToRadians (direction.elevationDeg));
+        float delayLeft = 0.0f, delayRight = 0.0f;
+        sofa.fetch (d.x, d.y, d.z, left.data(), right.data(), delayLeft, delayRight);
+
+        for (int i = 0; i < hrirLength; ++i)
+            energy += (double) left[(size_t) i] * left[(size_t) i] + (double) right[(size_t) i] * right[(size_t) i];
+    }
+
+    const auto numHrirs = (double) (numEars * std::size (normalisationDirections));
+    const auto rms = std::sqrt (energy / (numHrirs * hrirLength));
+    normalisationGain = rms > minimumNormalisationRms ? (float) (1.0 / std::sqrt ((double) hrirLength) / rms) : 1.0f;
+}
+
+void HrtfRenderer::clearTap (Tap& tap)
+{
+    tap.hasDirection = false;
+    tap.lastAzimuth = noDirection;
+    tap.lastElevation = noDirection;
+    tap.delayWriteIndex = 0;
+
+    for (auto& ear : tap.ears)
+    {
+        ear.itdPrevious = 0.0f;
+        ear.itdTarget = 0.0f;
+        std::fill (ear.delayLine.begin(), ear.delayLine.end(), 0.0f);
+        ear.shelfState = {};
+    }
+}
+
+void HrtfRenderer::reset()
+{
+    for (auto& tap : taps)
+    {
+        for (auto& ear : tap.ears)
+            ear.convolver.clear();
+        clearTap (tap);
+    }
+}
+
+void HrtfRenderer::fetchAlignedPair (float azimuthRad, float elevationRad, std::array<float, numEars>& delays)
+{
+    const auto d = toSofaFrame (azimuthRad, elevationRad);
+    sofa.fetch (d.x, d.y, d.z, fetchBuffers[0].data(), fetchBuffers[1].data(), delays[0], delays[1]);
+
+    // Reported delays index the delay lines: keep them finite and inside the lines.
+    for (auto& delay : delays)
+        delay = std::isfinite (delay) ? std::clamp (delay, 0.0f, maxDelaySamples) : 0.0f;
+
+    if (delays[0] < noReportedDelay && delays[1] < noReportedDelay)
+    {
+        // The delay is inside the HRIRs: take it out, keeping the part both ears share.
+        std::array<int, numEars> onsets {};
+        for (int ear = 0; ear < numEars; ++ear)
+            onsets[(size_t) ear] = findOnset (fetchBuffers[(size_t) ear].data(), hrirLength);
+
+        const auto common = std::min (onsets[0], onsets[1]);
+        for (int ear = 0; ear < numEars; ++ear)
+        {
+            shiftEarlier (fetchBuffers[(size_t) ear].data(), hrirLength, onsets[(size_t) ear] - common);
+            delays[(size_t) ear] = (float) onsets[(size_t) ear];
+        }
+        return;
+    }
+
+    for (int ear = 0; ear < numEars; ++ear)
+        shiftEarlier (fetchBuffers[(size_t) ear].data(), hrirLength, (int) delays[(size_t) ear]);
+}
+
+void HrtfRenderer::updateTapDirections (int tapIndex, float azimuthRad, float elevationRad)
+{
+    if (tapIndex < 0 || tapIndex >= numTaps || hrirLength < 1)
+        return;
+
+    if (! std::isfinite (azimuthRad) || ! std::isfinite (elevationRad))
+        return;
+
+    auto& tap = taps[(size_t) tapIndex];
+    if (tap.hasDirection)
+    {
+        const auto cosAngle = std::sin (elevationRad) * std::sin (tap.lastElevation)
+                              + std::cos (elevationRad) * std::cos (tap.lastElevation) * std::cos (azimuthRad - tap.lastAzimuth);
+        if (std::acos (std::clamp (cosAngle, -1.0f, 1.0f)) < directionThresholdRad)
+            return;
+    }
+
+    std::array<float, numEars> delays {};
+    fetchAlignedPair (azimuthRad, elevationRad, delays);
+
+    for (int e = 0; e < numEars; ++e)
+    {
+        auto& hrir = fetchBuffers[(size_t) e];
+        juce::FloatVectorOperations::multiply (hrir.data(), normalisationGain, hrirLength);
+
+        auto& ear = tap.ears[(size_t) e];
+        ear.convolver.setImpulseResponse (hrir.data(), hrirLength);
+        ear.itdTarget = delays[(size_t) e];
+
+        // A tap's first pair loads at once in the convolvers; its delays start there too.
+        if (! tap.hasDirection)
+            ear.itdPrevious = ear.itdTarget;
+    }
+
+    tap.lastAzimuth = azimuthRad;
+    tap.lastElevation = elevationRad;
+    tap.hasDirection = true;
+}
+
+void HrtfRenderer::render (const std::array<const float*, numTaps>& tapInputs,
+                           const std::array<bool, numTaps>& tapActive,
+                           int numSamples,
+                           float* outLeft,
+                           float* outRight)
+{
+    if (numSamples < 1)
+        return;
+
+    std::fill (outLeft, outLeft + numSamples, 0.0f);
+    std::fill (outRight, outRight + numSamples, 0.0f);
+
+    const std::array<float*, numEars> outputs { outLeft, outRight };
+
+    for (int t = 0; t < numTaps; ++t)
+    {
+        auto& tap = taps[(size_t) t];
+        if (! tapActive[(size_t) t] || ! tap.hasDirection || tapInputs[(size_t) t] == nullptr)
+            continue;
+
+        auto writeEnd = tap.delayWriteIndex;
+        for (int e = 0; e < numEars; ++e)
+            writeEnd = renderEar (tap.ears[(size_t) e], fetchBuffers[(size_t) e], tap.delayWriteIndex,
+                                  tapInputs[(size_t) t], numSamples, outputs[(size_t) e]);
+
+        tap.delayWriteIndex = writeEnd;
+        for (auto& ear : tap.ears)
+            ear.itdPrevious = ear.itdTarget;
+    }
+}
+
+int HrtfRenderer::renderEar (Ear& ear, std::vector<float>& scratch, int writeIndex, const float* input, int numSamples, float* output)
+{
+    const auto chunkSize = (int) scratch.size();
+    const auto glide = numSamples > 1 ? (ear.itdTarget - ear.itdPrevious) / (float) (numSamples - 1) : 0.0f;
+    auto& line = ear.delayLine;
+    auto write = writeIndex;
+
+    // A block longer than the scratch is rendered in pieces; the delay glides across all of it.
+    for (int start = 0; start < numSamples; start += chunkSize)
+    {
+        const auto count = std::min (chunkSize, numSamples - start);
+        ear.convolver.process (input + start, scratch.data(), count);
+
+        if (shelfEnabled)
+            applyShelf (ear, scratch.data(), count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            line[(size_t) write] = scratch[(size_t) i];
+
+            const auto delay = ear.itdPrevious + glide * (float) (start + i);
+            const auto whole = (int) delay;
+            const auto fraction = delay - (float) whole;
+            const auto newer = line[(size_t) ((write - whole) & delayMask)];
+            const auto older = line[(size_t) ((write - whole - 1) & delayMask)];
+            output[start + i] += newer * (1.0f - fraction) + older * fraction;
+
+            write = (write + 1) & delayMask;
+        }
+    }
+
+    return write;
+}
+
+void HrtfRenderer::applyShelf (Ear& ear, float* samples, int numSamples) const
+{
+    auto s1 = ear.shelfState[0];
+    auto s2 = ear.shelfState[1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = samples[i];
+        const auto y = shelfB0 * x + s1;
+        s1 = shelfB1 * x - shelfA1 * y + s2;
+        s2 = shelfB2 * x - shelfA2 * y;
+        samples[i] = y;
+    }
+
+    ear.shelfState = { s1, s2 };
+}

@@ -1,0 +1,283 @@
+#include "engine/PitchShifter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int inputMask = PitchShifter::frameSize - 1;
+constexpr int outputMask = PitchShifter::outputRingSize - 1;
+constexpr int lastBin = PitchShifter::numBins - 1;
+
+// Samples after a reset at which the first shifted sample can be read.
+constexpr int startupSamples = PitchShifter::frameSize + PitchShifter::hopSize;
+
+constexpr double twoPi = juce::MathConstants<double>::twoPi;
+constexpr double halfPi = juce::MathConstants<double>::halfPi;
+
+// 2/3 undoes the sum (1.5) of the squared Hann windows at 75 % overlap.
+constexpr float overlapAddGain = 2.0f / 3.0f;
+
+constexpr float bypassFadeStep = 1.0f / (float) PitchShifter::bypassFadeSamples;
+constexpr float transientFluxFactor = 2.0f;
+constexpr float transientFluxFloor = 1.0e-6f;
+constexpr int transientResetFrames = 2;
+constexpr float peakFloor = 1.0e-10f;
+
+double wrapPhase (double phase)
+{
+    return phase - twoPi * std::round (phase / twoPi);
+}
+} // namespace
+
+PitchShifter::PitchShifter() : fft (SharedFftCache::getFft (fftOrder))
+{
+    for (int i = 0; i < frameSize; ++i)
+        window[(size_t) i] = (float) ((1.0 - std::cos (twoPi * i / frameSize)) * 0.5);
+
+    reset();
+}
+
+void PitchShifter::reset()
+{
+    inputRing.fill (0.0f);
+    outputRing.fill (0.0f);
+    analysisPhase.fill (0.0f);
+    synthesisPhase.fill (0.0f);
+    previousMagnitude.fill (0.0f);
+    fluxHistory.fill (0.0f);
+
+    inputWrite = 0;
+    received = 0;
+    outputRead = 0;
+    outputWrite = 0;
+    hopCounter = 0;
+    fluxHistoryIndex = 0;
+    transientFrames = 0;
+    framesSinceGap = framesToRefill;
+    outputStarted = false;
+    bypassed = true;
+    bypassMix = 1.0f;
+}
+
+float PitchShifter::processSample (float input, float semitones)
+{
+    inputRing[(size_t) inputWrite] = input;
+    inputWrite = (inputWrite + 1) & inputMask;
+    if (received < startupSamples)
+        ++received;
+
+    // The oldest sample in the ring: the input of frameSize - 1 calls ago.
+    const auto delayed = received >= frameSize ? inputRing[(size_t) inputWrite] : 0.0f;
+
+    const auto amount = std::abs (semitones);
+    if (bypassed && amount > engageSemitones)
+        bypassed = false;
+    else if (! bypassed && amount < releaseSemitones)
+        bypassed = true;
+
+    // Hops fall on every 512th sample since the reset; from the 2048th on each one is a frame.
+    // The write position moves on at every hop even while bypassed, and the read position at
+    // every sample once started, so both stay in step for when shifting resumes.
+    if (++hopCounter >= hopSize)
+    {
+        hopCounter = 0;
+
+        if (received >= frameSize)
+        {
+            if (bypassed)
+            {
+                framesSinceGap = 0;
+            }
+            else
+            {
+                processFrame (std::pow (2.0f, semitones / 12.0f));
+                framesSinceGap = std::min (framesSinceGap + 1, framesToRefill);
+            }
+
+            outputWrite = (outputWrite + hopSize) & outputMask;
+        }
+    }
+
+    if (! outputStarted && received >= startupSamples)
+        outputStarted = true;
+
+    const auto shifted = outputStarted ? readOutput() : 0.0f;
+
+    // After frames were skipped the shifted signal has a gap until four new frames overlap again:
+    // keep to the delayed input until then, so the fade always lands on a complete signal.
+    const auto shiftedReady = ! bypassed && framesSinceGap >= framesToRefill;
+    bypassMix = shiftedReady ? std::max (0.0f, bypassMix - bypassFadeStep)
+                             : std::min (1.0f, bypassMix + bypassFadeStep);
+
+    if (bypassMix <= 0.0f)
+        return shifted;
+
+    if (bypassMix >= 1.0f)
+        return delayed;
+
+    return bypassMix * delayed + (1.0f - bypassMix) * shifted;
+}
+
+float PitchShifter::readOutput()
+{
+    const auto value = outputRing[(size_t) outputRead];
+    outputRing[(size_t) outputRead] = 0.0f;
+    outputRead = (outputRead + 1) & outputMask;
+    return value;
+}
+
+void PitchShifter::processFrame (float ratio)
+{
+    for (int i = 0; i < frameSize; ++i)
+        fftBuffer[(size_t) i] = inputRing[(size_t) ((inputWrite + i) & inputMask)] * window[(size_t) i];
+    std::fill (fftBuffer.begin() + frameSize, fftBuffer.end(), 0.0f);
+    fft->performRealOnlyForwardTransform (fftBuffer.data(), true);
+
+    analyse();
+    const auto resetPhases = detectTransient();
+    shiftBins (ratio);
+    buildPhases (ratio, resetPhases);
+    synthesise();
+
+    for (int i = 0; i < frameSize; ++i)
+        outputRing[(size_t) ((outputWrite + i) & outputMask)] += overlapAddGain * fftBuffer[(size_t) i];
+}
+
+void PitchShifter::analyse()
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto re = fftBuffer[(size_t) (2 * k)];
+        const auto im = fftBuffer[(size_t) (2 * k + 1)];
+        const auto phase = std::atan2 (im, re);
+
+        // The expected advance k * pi/2 per hop, less whole turns.
+        auto deviation = (double) phase - (double) analysisPhase[(size_t) k] - (double) (k & 3) * halfPi;
+        deviation = wrapPhase (deviation);
+
+        analysisPhase[(size_t) k] = phase;
+        magnitude[(size_t) k] = std::sqrt (re * re + im * im);
+        trueFrequency[(size_t) k] = (float) (k + deviation / halfPi);
+    }
+}
+
+bool PitchShifter::detectTransient()
+{
+    auto flux = 0.0f;
+    for (int k = 0; k < numBins; ++k)
+        flux += std::max (0.0f, magnitude[(size_t) k] - previousMagnitude[(size_t) k]);
+    previousMagnitude = magnitude;
+
+    fluxHistory[(size_t) fluxHistoryIndex] = flux;
+    fluxHistoryIndex = (fluxHistoryIndex + 1) % fluxHistorySize;
+
+    auto sorted = fluxHistory;
+    std::sort (sorted.begin(), sorted.end());
+    const auto median = sorted[fluxHistorySize / 2];
+
+    if (flux > transientFluxFactor * median + transientFluxFloor)
+        transientFrames = transientResetFrames;
+
+    const auto framesLeft = transientFrames;
+    if (framesLeft > 0)
+        transientFrames = framesLeft - 1;
+
+    return framesLeft >= 1;
+}
+
+void PitchShifter::shiftBins (float ratio)
+{
+    shiftedMagnitude.fill (0.0f);
+    shiftedFrequency.fill (0.0f);
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto target = (int) std::lround ((double) k * ratio);
+        if (target <= lastBin && magnitude[(size_t) k] > shiftedMagnitude[(size_t) target])
+        {
+            shiftedMagnitude[(size_t) target] = magnitude[(size_t) k];
+            shiftedFrequency[(size_t) target] = ratio * trueFrequency[(size_t) k];
+        }
+    }
+}
+
+void PitchShifter::buildPhases (float ratio, bool resetPhases)
+{
+    const auto source = [ratio] (int bin) {
+        return (size_t) std::clamp ((int) std::lround ((double) bin / ratio), 0, lastBin);
+    };
+    const auto advanced = [this] (int bin) {
+        return (float) wrapPhase ((double) synthesisPhase[(size_t) bin] + (double) shiftedFrequency[(size_t) bin] * halfPi);
+    };
+
+    if (resetPhases)
+    {
+        for (int k = 0; k < numBins; ++k)
+            newPhase[(size_t) k] = analysisPhase[source (k)];
+
+        synthesisPhase = newPhase;
+        return;
+    }
+
+    int numPeaks = 0;
+    for (int k = 0; k < lastBin; ++k)
+    {
+        const auto m = shiftedMagnitude[(size_t) k];
+        const auto risesFromBelow = k == 0 || shiftedMagnitude[(size_t) (k - 1)] < m;
+        if (risesFromBelow && m >= shiftedMagnitude[(size_t) (k + 1)] && m > peakFloor)
+            peaks[(size_t) numPeaks++] = k;
+    }
+
+    if (numPeaks == 0)
+    {
+        for (int k = 0; k < numBins; ++k)
+            newPhase[(size_t) k] = advanced (k);
+
+        synthesisPhase = newPhase;
+        return;
+    }
+
+    for (int j = 0; j < numPeaks; ++j)
+        newPhase[(size_t) peaks[(size_t) j]] = advanced (peaks[(size_t) j]);
+
+    // Identity phase locking: every other bin keeps its analysed phase offset from its nearest
+    // peak (the lower one on a tie).
+    int j = 0;
+    for (int k = 0; k < numBins; ++k)
+    {
+        while (j + 1 < numPeaks && peaks[(size_t) (j + 1)] <= k)
+            ++j;
+
+        auto peak = peaks[(size_t) j];
+        if (peak == k)
+            continue;
+
+        if (k > peak && j + 1 < numPeaks)
+        {
+            const auto next = peaks[(size_t) (j + 1)];
+            if (next - k < k - peak)
+                peak = next;
+        }
+
+        const auto offset = (double) analysisPhase[source (k)] - (double) analysisPhase[source (peak)];
+        newPhase[(size_t) k] = (float) wrapPhase ((double) newPhase[(size_t) peak] + offset);
+    }
+
+    synthesisPhase = newPhase;
+}
+
+void PitchShifter::synthesise()
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        fftBuffer[(size_t) (2 * k)] = shiftedMagnitude[(size_t) k] * std::cos (newPhase[(size_t) k]);
+        fftBuffer[(size_t) (2 * k + 1)] = shiftedMagnitude[(size_t) k] * std::sin (newPhase[(size_t) k]);
+    }
+    std::fill (fftBuffer.begin() + 2 * numBins, fftBuffer.end(), 0.0f);
+
+    fft->performRealOnlyInverseTransform (fftBuffer.data());
+
+    for (int i = 0; i < frameSize; ++i)
+        fftBuffer[(size_t) i] *= window[(size_t) i];
+}
