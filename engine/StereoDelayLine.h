@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 // The delay of the whole effect: two rings (left and right) long enough for 24 seconds, written
@@ -24,20 +25,60 @@ public:
     // Fills both rings with zeros; the write position stays.
     void clear();
 
-    void writeDelayLine (float left, float right);
+    void writeDelayLine (float left, float right)
+    {
+        delayLineLeft[(size_t) writeIndex] = left;
+        delayLineRight[(size_t) writeIndex] = right;
+        writeIndex = (writeIndex + 1) & delayLineMask;
+    }
 
-    float readDelayLineLeft (float position) const;
-    float readDelayLineRight (float position) const;
-    float readDelayLineMono (float position) const;
+    float readDelayLineLeft (float position) const { return readDelayLineInterpolated (delayLineLeft, ReadPoint (*this, position)); }
+    float readDelayLineRight (float position) const { return readDelayLineInterpolated (delayLineRight, ReadPoint (*this, position)); }
+    float readDelayLineMono (float position) const
+    {
+        const ReadPoint point (*this, position);
+        return 0.5f * (readDelayLineInterpolated (delayLineLeft, point) + readDelayLineInterpolated (delayLineRight, point));
+    }
 
     // Keeps a read off the sample being written and off the oldest one: 1 .. length - 2.
-    float clampPosition (float position) const;
+    float clampPosition (float position) const
+    {
+        return std::clamp (position, 1.0f, (float) (delayLineLength - 2));
+    }
 
     int getLength() const { return delayLineLength; }
     int getWriteIndex() const { return writeIndex; }
 
 private:
-    float readDelayLineInterpolated (const std::vector<float>& line, float position) const;
+    // Where a read lands: the ring index k of the sample before the position and the fraction t
+    // towards the next one. Double precision, since a float index loses its fraction in the
+    // upper reaches of a 2^23 ring.
+    struct ReadPoint
+    {
+        ReadPoint (const StereoDelayLine& line, float position)
+        {
+            auto e = (double) line.writeIndex - (double) position - 1.0;
+            if (e < 0.0)
+                e += line.delayLineLength;
+            k = (int) e;
+            t = (float) (e - k);
+        }
+
+        int k;
+        float t;
+    };
+
+    float readDelayLineInterpolated (const std::vector<float>& line, const ReadPoint& point) const
+    {
+        const auto k = point.k;
+        const auto t = point.t;
+        const auto y0 = line[(size_t) ((k - 1) & delayLineMask)];
+        const auto y1 = line[(size_t) (k & delayLineMask)];
+        const auto y2 = line[(size_t) ((k + 1) & delayLineMask)];
+        const auto y3 = line[(size_t) ((k + 2) & delayLineMask)];
+
+        return y1 + 0.5f * t * ((y2 - y0) + t * ((2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) + t * (3.0f * (y1 - y2) + y3 - y0)));
+    }
 
     std::vector<float> delayLineLeft, delayLineRight;
     int delayLineLength = 0;

@@ -414,8 +414,10 @@ private:
     StereoDelayLine delayLine;
     FeedbackPath feedbackPath;
     DelayWobble wobble;
-    // Each tap's Doppler read drift, samples.
+    // Each tap's Doppler read drift (samples), and its read rate at the start and at the end of
+    // the block (samples per sample).
     std::array<float, numObjects> tapDrift {};
+    ObjectValues tapReadRateStart {}, tapReadRateEnd {};
     std::array<PitchShifter, numObjects> tapPitchShifters;
     DopplerTracker dopplerTracker;
     DryDelay dryDelay;

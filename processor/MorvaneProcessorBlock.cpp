@@ -390,6 +390,13 @@ void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         filterBank.updateAirAbsorption (i, sampleRate, direction.distance, airAbsorptionOn, dopplerTracker.moved[(size_t) i], airChanged);
     }
 
+    // The read rate glides linearly across the block, so its two ends are all a tap needs.
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+    {
+        tapReadRateStart[i] = DopplerTracker::readRate (dopplerTracker.blockStartPitch[i], dopplerTracker.pitch[i], 0.0f);
+        tapReadRateEnd[i] = DopplerTracker::readRate (dopplerTracker.blockStartPitch[i], dopplerTracker.pitch[i], 1.0f);
+    }
+
     mixInput (buffer, numSamples);
     delayDry (buffer, numSamples);
     buffer.clear();

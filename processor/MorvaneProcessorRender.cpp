@@ -55,7 +55,8 @@ MorvaneProcessor::DelaySample MorvaneProcessor::advanceDelayLine (int n)
 float MorvaneProcessor::readTap (int tap, float delaySamples, float blockFraction)
 {
     const auto i = (size_t) tap;
-    tapDrift[i] += 1.0f - DopplerTracker::readRate (dopplerTracker.blockStartPitch[i], dopplerTracker.pitch[i], blockFraction);
+    const auto rate = tapReadRateStart[i] + blockFraction * (tapReadRateEnd[i] - tapReadRateStart[i]);
+    tapDrift[i] += 1.0f - rate;
 
     const auto position = delayLine.clampPosition ((float) (tap + 1) * delaySamples + tapDrift[i]);
 

@@ -6,6 +6,9 @@
 
 namespace
 {
+// Small blocks keep the run short; the shifters still compute a frame every 512 samples.
+constexpr int blockSize = 256;
+
 struct PathCase
 {
     const char* what;
@@ -58,27 +61,27 @@ TEST (RealTime, SteadyBlocksAllocateNothingInEveryRenderPath)
         host->configOutputFormat = c.format;
         host->configAlgorithm = c.algorithm;
         makeEverythingMove (host);
-        host.prepare (44100.0, 512);
+        host.prepare (44100.0, blockSize);
 
         if (c.hrtfProfile != 0)
         {
             auto& renderer = host->hrtfRenderers[1];
-            renderer.prepare (44100.0, 512);
+            renderer.prepare (44100.0, blockSize);
             renderer.loadProfile (c.hrtfProfile);
             ASSERT_TRUE (renderer.hasDataSet());
             host->activeHrtfRenderer.store (1, std::memory_order_release);
         }
 
-        const auto input = Signals::noise (2, 512, 41, 0.4f);
-        juce::AudioBuffer<float> buffer (host.bufferChannels(), 512);
+        const auto input = Signals::noise (2, blockSize, 41, 0.4f);
+        juce::AudioBuffer<float> buffer (host.bufferChannels(), blockSize);
         const auto runBlock = [&] {
             for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom (ch, 0, input, ch, 0, 512);
+                buffer.copyFrom (ch, 0, input, ch, 0, blockSize);
             host.processBlock (buffer);
         };
 
         // Warm-up: the first block of a run, the renderer crossfade, the shifters' start.
-        for (int block = 0; block < 20; ++block)
+        for (int block = 0; block < 16; ++block)
             runBlock();
 
         AllocationCounter counter;
