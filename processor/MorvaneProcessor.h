@@ -404,6 +404,10 @@ private:
                              const ObjectValues& distanceGains);
     void renderAmbisonic (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectPositions& positions,
                           const ObjectValues& distanceGains, int order);
+    // Stereo and head-model binaural: each sounding tap into channels 0 and 1 with a gain pair
+    // that glides across the block.
+    void renderPannedPair (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectValues& previousLeft,
+                           const ObjectValues& previousRight, const ObjectValues& gainsLeft, const ObjectValues& gainsRight);
     // A block that renders without the HRTF renderers takes up the active one at once.
     void takeUpHrtfRendererWithoutCrossfade();
 

@@ -175,33 +175,28 @@ void MorvaneProcessor::renderStereo (juce::AudioBuffer<float>& buffer, int numSa
             gainsRight[(size_t) i] = gains.right;
         }
 
-    const auto channels = writableOutputChannels (buffer);
-    auto* outputLeft = channels > 0 ? buffer.getWritePointer (0) : nullptr;
-    auto* outputRight = channels > 1 ? buffer.getWritePointer (1) : nullptr;
-    const auto scale = interpolationScale (numSamples);
-    float left = 0.0f, right = 0.0f;
-
-    renderTaps (
-        numSamples,
-        [&] (int i, int n, float y, float fade) {
-            const auto f = (float) n * scale;
-            left += fade * y * glide (previousStereoGainsLeft[(size_t) i], gainsLeft[(size_t) i], f);
-            right += fade * y * glide (previousStereoGainsRight[(size_t) i], gainsRight[(size_t) i], f);
-        },
-        [&] (int n) {
-            if (outputLeft != nullptr)
-                outputLeft[n] = left;
-            if (outputRight != nullptr)
-                outputRight[n] = right;
-            left = 0.0f;
-            right = 0.0f;
-        });
-
+    renderPannedPair (buffer, numSamples, previousStereoGainsLeft, previousStereoGainsRight, gainsLeft, gainsRight);
     previousStereoGainsLeft = gainsLeft;
     previousStereoGainsRight = gainsRight;
 }
 
 void MorvaneProcessor::renderDirectBinaural (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectCues& cues)
+{
+    ObjectValues previousLeft {}, previousRight {}, left {}, right {};
+    for (size_t i = 0; i < (size_t) numObjects; ++i)
+    {
+        previousLeft[i] = previousCues[i].gainLeft;
+        previousRight[i] = previousCues[i].gainRight;
+        left[i] = cues[i].gainLeft;
+        right[i] = cues[i].gainRight;
+    }
+
+    renderPannedPair (buffer, numSamples, previousLeft, previousRight, left, right);
+    previousCues = cues;
+}
+
+void MorvaneProcessor::renderPannedPair (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectValues& previousLeft,
+                                         const ObjectValues& previousRight, const ObjectValues& gainsLeft, const ObjectValues& gainsRight)
 {
     const auto channels = writableOutputChannels (buffer);
     auto* outputLeft = channels > 0 ? buffer.getWritePointer (0) : nullptr;
@@ -213,10 +208,8 @@ void MorvaneProcessor::renderDirectBinaural (juce::AudioBuffer<float>& buffer, i
         numSamples,
         [&] (int i, int n, float y, float fade) {
             const auto f = (float) n * scale;
-            const auto& previous = previousCues[(size_t) i];
-            const auto& current = cues[(size_t) i];
-            left += fade * y * glide (previous.gainLeft, current.gainLeft, f);
-            right += fade * y * glide (previous.gainRight, current.gainRight, f);
+            left += fade * y * glide (previousLeft[(size_t) i], gainsLeft[(size_t) i], f);
+            right += fade * y * glide (previousRight[(size_t) i], gainsRight[(size_t) i], f);
         },
         [&] (int n) {
             if (outputLeft != nullptr)
@@ -226,8 +219,6 @@ void MorvaneProcessor::renderDirectBinaural (juce::AudioBuffer<float>& buffer, i
             left = 0.0f;
             right = 0.0f;
         });
-
-    previousCues = cues;
 }
 
 void MorvaneProcessor::renderHrtfBinaural (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectPositions& positions,

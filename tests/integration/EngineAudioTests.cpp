@@ -1,10 +1,10 @@
 #include "MorvaneHostFixture.h"
 
+#include "support/DefaultEchoes.h"
 #include "support/Signals.h"
 #include "tools/host/OfflineRenderer.h"
 
 #include <cmath>
-#include <map>
 
 // The engine's audio as a DAW hears it: the built Morvane.vst3, fresh instances, a playing
 // transport at 120 bpm.
@@ -12,23 +12,9 @@ using EngineAudio = MorvaneHostFixture;
 
 namespace
 {
-constexpr int tapLag = 2047;        // the taps' pitch shifters, bypassed
+constexpr int tapLag = DefaultEchoes::tapLagSamples;
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-
-float saturate (float x)
-{
-    return 1.2589f * std::tanh (0.7943442f * x);
-}
-
-// Ear gains of the head model (profile "Simple") for an object on the horizon.
-std::pair<float, float> headModelGains (float azimuthDeg, float distance)
-{
-    const auto lateral = std::sin (azimuthDeg * 0.017453292f);
-    const auto farEar = std::pow (10.0f, std::abs (lateral) * 1.3f * -8.0f / 20.0f);
-    const auto g = 1.0f / std::max (0.1f, 0.25f + 4.0f * distance);
-    return lateral >= 0.0f ? std::pair { g, g * farEar } : std::pair { g * farEar, g };
-}
 
 juce::AudioBuffer<float> renderThrough (HostedPlugin& plugin, const juce::AudioBuffer<float>& input, int blockSize = block)
 {
@@ -49,42 +35,9 @@ TEST_F (EngineAudio, TheFourDefaultTapsEchoWhereDelayMultipleAndLatenciesPutThem
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->prepare (rate, block, 0)) << plugin->getLastError();
 
-    const int impulseAt = 1000;
-    const float amplitude = 0.5f;
-    const int delaySamples = 24000; // 500 ms
-    const int end = impulseAt + 5 * delaySamples + tapLag;
-    const auto output = renderThrough (*plugin, Signals::impulse (2, end + 64, impulseAt, amplitude));
+    const auto output = renderThrough (*plugin, DefaultEchoes::input (DefaultEchoes::firstFeedbackEcho + 64));
     ASSERT_EQ (output.getNumChannels(), 16);
-
-    const auto wet = std::sin (1.5707964f * 0.5f);
-    const auto dry = std::cos (1.5707964f * 0.5f);
-    // Written into the line as 0.98 × the input, below the soft clip's knee.
-    const auto written = 0.98f * amplitude;
-    const float azimuths[] = { -45.0f, 45.0f, -135.0f, 135.0f };
-
-    std::map<int, std::pair<float, float>> expected;
-    expected[impulseAt + reportedLatencySamples] = { dry * amplitude, dry * amplitude };
-    for (int tap = 0; tap < 4; ++tap)
-    {
-        const auto [left, right] = headModelGains (azimuths[tap], 0.5f);
-        expected[impulseAt + (tap + 1) * delaySamples + tapLag] = { saturate (wet * written * left), saturate (wet * written * right) };
-    }
-
-    for (int n = 0; n < end; ++n)
-    {
-        const auto found = expected.find (n);
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto sample = output.getSample (c, n);
-            if (found == expected.end())
-                ASSERT_LT (std::abs (sample), 1.0e-7f) << "channel " << c << " sample " << n;
-            else
-            {
-                const auto want = c == 0 ? found->second.first : found->second.second;
-                EXPECT_NEAR (20.0f * std::log10 (std::abs (sample / want)), 0.0f, 0.01f) << "channel " << c << " sample " << n;
-            }
-        }
-    }
+    DefaultEchoes::expectEchoes (output);
 
     // Binaural on a 16-channel bus: the other fourteen channels stay silent.
     for (int c = 2; c < 16; ++c)

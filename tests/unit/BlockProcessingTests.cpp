@@ -1,3 +1,4 @@
+#include "support/DefaultEchoes.h"
 #include "support/ProcessorHarness.h"
 #include "support/Signals.h"
 
@@ -11,70 +12,31 @@ constexpr int latency = MorvaneProcessor::latencySamples;
 // A tap's signal passes the object's pitch shifter, which lags by 2047 samples while bypassed.
 constexpr int tapLag = PitchShifter::bypassLatencySamples;
 
-// The head model's ear gains for an object on the horizon (profile rows 0 and 1: ILD scale 1.3).
-std::pair<float, float> headModelGains (float azimuthDeg, float distance)
+// Noise through a prepared instance whose wet path stays silent: both channels must be the dry
+// half (dry/wet 50 %) of the input, delayed by the latency.
+void expectOnlyTheDelayedDry (ProcessorHarness& host, int numBlocks, juce::int64 seed)
 {
-    const auto lateral = std::sin (azimuthDeg * 0.017453292f);
-    const auto farEar = std::pow (10.0f, std::abs (lateral) * 1.3f * -8.0f / 20.0f);
-    const auto g = 1.0f / std::max (0.1f, 0.25f + 4.0f * distance);
-    return lateral >= 0.0f ? std::pair { g, g * farEar } : std::pair { g * farEar, g };
-}
+    const auto input = Signals::noise (2, numBlocks * 512, seed, 0.5f);
+    const auto output = host.render (input);
+    const auto dry = std::cos (1.5707964f * 0.5f);
 
-float decibelsBetween (float a, float b)
-{
-    return 20.0f * std::log10 (std::abs (a) / std::abs (b));
+    for (int c = 0; c < 2; ++c)
+        for (int n = latency; n < input.getNumSamples(); ++n)
+            ASSERT_FLOAT_EQ (output.getSample (c, n), dry * input.getSample (c, n - latency)) << c << " " << n;
 }
 } // namespace
 
 TEST (BlockProcessing, EchoesOfTheDefaultTapsLandWhereDelayMultipleAndLatenciesPutThem)
 {
-    // A fresh instance: four taps at -45, 45, -135 and 135 degrees, distance 0.5, 500 ms, the
-    // head model (Binaural, profile "Simple"), dry/wet 50 %.
     ProcessorHarness host;
     host.prepare (48000.0, 512);
 
-    const int impulseAt = 1000;
-    const float amplitude = 0.5f;
-    const int delaySamples = 24000;
     const int total = 242 * 512;
-    const auto output = host.render (Signals::impulse (2, total, impulseAt, amplitude));
+    const auto output = host.render (DefaultEchoes::input (total));
+    DefaultEchoes::expectEchoes (output);
 
-    const auto wet = std::sin (1.5707964f * 0.5f);
-    const auto dry = std::cos (1.5707964f * 0.5f);
-    const auto written = softClip (0.98f * amplitude);
-
-    std::map<int, std::pair<float, float>> expected;
-    expected[impulseAt + latency] = { dry * amplitude, dry * amplitude };
-    for (int tap = 0; tap < 4; ++tap)
-    {
-        const auto [left, right] = headModelGains (MorvaneProcessor::startingAzimuths[(size_t) tap], 0.5f);
-        expected[impulseAt + (tap + 1) * delaySamples + tapLag] = { saturateOutput (wet * written * left),
-                                                                    saturateOutput (wet * written * right) };
-    }
-
-    // The feedback of the first echoes returns only after the fourth tap (span 4, then 1 more).
-    const int end = impulseAt + 5 * delaySamples + tapLag;
-    ASSERT_LE (end, total);
-    for (int n = 0; n < end; ++n)
-    {
-        const auto found = expected.find (n);
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto sample = output.getSample (c, n);
-            if (found == expected.end())
-                ASSERT_LT (std::abs (sample), 1.0e-7f) << "channel " << c << " sample " << n;
-            else
-            {
-                const auto want = c == 0 ? found->second.first : found->second.second;
-                EXPECT_NEAR (decibelsBetween (sample, want), 0.0f, 0.01f) << "channel " << c << " sample " << n;
-            }
-        }
-    }
-
-    // The far ear really is quieter: object 1 is on the right.
-    EXPECT_LT (std::abs (output.getSample (0, impulseAt + delaySamples + tapLag)),
-               std::abs (output.getSample (1, impulseAt + delaySamples + tapLag)));
-    // And the feedback returns after span 4.
+    // The feedback returns after the fourth tap.
+    const auto end = DefaultEchoes::firstFeedbackEcho;
     EXPECT_GT (peakOf (output, 0, end, end + 600), 1.0e-3f);
 }
 
@@ -111,14 +73,7 @@ TEST (BlockProcessing, SilencedInputGainLeavesNoEchoAndTheDryUnchanged)
     host.set ("inputGain", -100.0f);
     host.set ("delayTime", 10.0f);
     host.prepare (48000.0, 512);
-
-    const int total = 16 * 512;
-    const auto input = Signals::noise (2, total, 12, 0.5f);
-    const auto output = host.render (input);
-    const auto dry = std::cos (1.5707964f * 0.5f);
-
-    for (int n = latency; n < total; ++n)
-        ASSERT_FLOAT_EQ (output.getSample (0, n), dry * input.getSample (0, n - latency)) << n;
+    expectOnlyTheDelayedDry (host, 16, 12);
 }
 
 TEST (BlockProcessing, OneChannelInputFeedsBothSidesWhateverTheInputFormat)
@@ -231,13 +186,7 @@ TEST (BlockProcessing, WithEveryObjectOffOnlyTheDelayedDryIsHeard)
     host.enableOnly ({});
     host.set ("delayTime", 5.0f);
     host.prepare (48000.0, 512);
-
-    const int total = 12 * 512;
-    const auto input = Signals::noise (2, total, 14, 0.5f);
-    const auto output = host.render (input);
-    const auto dry = std::cos (1.5707964f * 0.5f);
-    for (int n = latency; n < total; ++n)
-        ASSERT_FLOAT_EQ (output.getSample (1, n), dry * input.getSample (1, n - latency)) << n;
+    expectOnlyTheDelayedDry (host, 12, 14);
 }
 
 TEST (BlockProcessing, TapLevelsReportEachTapsPeak)
