@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_osc/juce_osc.h>
 
+#include "processor/ConfigHistory.h"
 #include "processor/ObjectPosition.h"
 #include "processor/ParameterLayout.h"
 
@@ -58,6 +59,19 @@ public:
     ObjectPosition getObjectPosition (int objectIndex) const;
 
     static bool hostIsAbletonLive();
+
+    // State and undo, message thread. The receive switch only records the choice (the timer
+    // connects or disconnects at its next tick) and marks the state dirty.
+    void setOscReceiveEnabled (bool shouldReceive);
+    // Records an undo step named `transactionName`; dropped while a state restore or an undo step
+    // is being applied.
+    void pushConfigSnapshot (const juce::String& transactionName);
+    void undo();
+    void redo();
+    // Sets the four settings and `currentPresetIndex` from the snapshot's properties (an absent
+    // one leaves its member) and makes the snapshot the parameter tree; the output layout follows
+    // the format at the next prepareToPlay.
+    void applyConfigSnapshot (const ConfigSnapshot& snapshot);
 
     // Raw parameter values (atomic floats owned by `parameters`), looked up once by the
     // constructor and read on the audio thread.
@@ -123,6 +137,8 @@ public:
     std::atomic<bool> stateRestored { false };
     bool restoringSnapshot = false;
 
+    ConfigHistory configHistory;
+
     juce::OSCReceiver oscReceiver;
     int oscReceivePort = defaultOscReceivePort;
     bool globalDrawerOpen = false;
@@ -165,6 +181,7 @@ private:
     void oscMessageReceived (const juce::OSCMessage& message) override;
 
     void cacheParameterPointers();
+    void connectRestoredOscSender();
     void setStartingAzimuths();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvaneProcessor)
