@@ -23,13 +23,22 @@ const juce::String trajectoryShapeId { "trajectoryShape" };
 const juce::String trajectorySpeedId { "trajectorySpeed" };
 
 constexpr int numShapesV13 = static_cast<int> (std::size (tables::trajectoryShapeMapV13));
-// Version 14 knew every current shape but Circle, which took id 2 after it.
+// Version 14 knew every current shape but Circle; its ids from Circle's on are one lower.
 constexpr int numShapesV14 = 13;
-constexpr int firstShapeAfterCrossV14 = 2;
+constexpr int circleShapeId = 2;
 constexpr int numLegacyShapes = 6;
 
+// Lengths of the output format and algorithm lists, named by the version that introduced them.
 constexpr int numOutputFormatsV4 = static_cast<int> (std::size (tables::outputFormatMapV5));
+constexpr int numOutputFormatsV5 = 22;
+constexpr int numOutputFormatsV6 = 25;
+constexpr int numOutputFormatsV7 = 21;
+constexpr int numOutputFormatsV16 = 22;
+constexpr int numOutputFormatsV17 = 21;
+constexpr int numOutputFormatsV19 = 22;
 constexpr int numAlgorithmsV5 = static_cast<int> (std::size (tables::algorithmMapV6));
+constexpr int numAlgorithmsV6 = 6;
+constexpr int numAlgorithmsV7 = 11;
 
 // The version whose single global trajectory became one trajectory per object.
 constexpr int globalTrajectoryVersion = 9;
@@ -68,7 +77,7 @@ void remapFirstChild (juce::ValueTree& state, const juce::String& id, int oldEnt
         writeFraction (child, map (decodeChild (child, oldEntries)), newEntries);
 }
 
-// The children's order does not change while this runs, only their values.
+// For functions that change the children's values, not which children there are.
 template <typename Function>
 void forEachChild (juce::ValueTree& state, Function function)
 {
@@ -78,7 +87,7 @@ void forEachChild (juce::ValueTree& state, Function function)
 
 void remapOutputFormatListV5 (juce::ValueTree& state)
 {
-    remapFirstChild (state, outputFormatId, numOutputFormatsV4, 22,
+    remapFirstChild (state, outputFormatId, numOutputFormatsV4, numOutputFormatsV5,
                      [] (int index) { return tables::outputFormatMapV5[index]; });
     recordVersion (state, 5);
 }
@@ -89,9 +98,9 @@ void widenListsV6 (juce::ValueTree& state)
         const auto id = idOf (child);
 
         if (id == outputFormatId)
-            writeFraction (child, decodeChild (child, 22), 25);
+            writeFraction (child, decodeChild (child, numOutputFormatsV5), numOutputFormatsV6);
         else if (id == algorithmId)
-            writeFraction (child, tables::algorithmMapV6[decodeChild (child, numAlgorithmsV5)], 6);
+            writeFraction (child, tables::algorithmMapV6[decodeChild (child, numAlgorithmsV5)], numAlgorithmsV6);
     });
     recordVersion (state, 6);
 }
@@ -100,25 +109,24 @@ void widenListsV6 (juce::ValueTree& state)
 // with one of the stereo-mode algorithms 6..10 of the 11-entry algorithm list.
 void foldStereoFormatsV7 (juce::ValueTree& state)
 {
-    constexpr int numStereoVariants = 4;
+    constexpr int lastStereoVariant = 4;
     constexpr int firstStereoModeAlgorithm = 6;
-    constexpr int numAlgorithmsV7 = 11;
 
     int oldFormat = -1;
 
     if (auto format = firstChildWithId (state, outputFormatId); format.isValid())
     {
-        oldFormat = decodeChild (format, 25);
-        writeFraction (format, std::max (oldFormat - numStereoVariants, 0), 21);
+        oldFormat = decodeChild (format, numOutputFormatsV6);
+        writeFraction (format, std::max (oldFormat - lastStereoVariant, 0), numOutputFormatsV7);
     }
 
     if (auto algorithm = firstChildWithId (state, algorithmId); algorithm.isValid())
     {
-        int newAlgorithm = decodeChild (algorithm, 6);
+        int newAlgorithm = decodeChild (algorithm, numAlgorithmsV6);
 
         if (oldFormat == 0)
             newAlgorithm = firstStereoModeAlgorithm;
-        else if (oldFormat >= 1 && oldFormat <= numStereoVariants)
+        else if (oldFormat >= 1 && oldFormat <= lastStereoVariant)
             newAlgorithm = oldFormat + firstStereoModeAlgorithm;
 
         writeFraction (algorithm, newAlgorithm, numAlgorithmsV7);
@@ -129,7 +137,7 @@ void foldStereoFormatsV7 (juce::ValueTree& state)
 
 void swapFirstTwoFormatsV8 (juce::ValueTree& state)
 {
-    remapFirstChild (state, outputFormatId, 21, 21, [] (int index) {
+    remapFirstChild (state, outputFormatId, numOutputFormatsV7, numOutputFormatsV7, [] (int index) {
         return index == 0 ? 1 : (index == 1 ? 0 : index);
     });
     recordVersion (state, 8);
@@ -193,9 +201,7 @@ void renumberTrajectoryShapesV15 (juce::ValueTree& state, int oldEntries, Map ma
 {
     forEachChild (state, [&] (juce::ValueTree child) {
         if (idOf (child).contains (trajectoryShapeId))
-        {
             child.setProperty (valueProperty, static_cast<float> (map (decodeChild (child, oldEntries))), nullptr);
-        }
     });
     recordVersion (state, 15);
 }
@@ -208,26 +214,28 @@ void renumberTrajectoryShapes (juce::ValueTree& state, int version)
         renumberTrajectoryShapesV15 (state, numShapesV13, [] (int index) { return tables::trajectoryShapeMapV13[index]; });
     else if (version == 14)
         renumberTrajectoryShapesV15 (state, numShapesV14, [] (int index) {
-            return index < firstShapeAfterCrossV14 ? index : index + 1;
+            return index < circleShapeId ? index : index + 1;
         });
 }
 
 void insertFormatV16 (juce::ValueTree& state)
 {
-    remapFirstChild (state, outputFormatId, 21, 22, [] (int index) { return index < 15 ? index : index + 1; });
+    remapFirstChild (state, outputFormatId, numOutputFormatsV7, numOutputFormatsV16,
+                     [] (int index) { return index < 15 ? index : index + 1; });
     recordVersion (state, 16);
 }
 
 // Formats 8 and 9 of version 16 were one format.
 void mergeFormatsV17 (juce::ValueTree& state)
 {
-    remapFirstChild (state, outputFormatId, 22, 21, [] (int index) { return index < 9 ? index : index - 1; });
+    remapFirstChild (state, outputFormatId, numOutputFormatsV16, numOutputFormatsV17,
+                     [] (int index) { return index < 9 ? index : index - 1; });
     recordVersion (state, 17);
 }
 
 void reorderFormatsV18 (juce::ValueTree& state)
 {
-    remapFirstChild (state, outputFormatId, 21, 21, [] (int index) {
+    remapFirstChild (state, outputFormatId, numOutputFormatsV17, numOutputFormatsV17, [] (int index) {
         switch (index)
         {
             case 6: return 8;
@@ -241,7 +249,8 @@ void reorderFormatsV18 (juce::ValueTree& state)
 
 void insertFormatV19 (juce::ValueTree& state)
 {
-    remapFirstChild (state, outputFormatId, 21, 22, [] (int index) { return index < 13 ? index : index + 1; });
+    remapFirstChild (state, outputFormatId, numOutputFormatsV17, numOutputFormatsV19,
+                     [] (int index) { return index < 13 ? index : index + 1; });
     recordVersion (state, 19);
 }
 

@@ -1,212 +1,17 @@
 #include "processor/MorvaneProcessor.h"
 #include "processor/StateMigration.h"
-#include "support/PluginStateHelpers.h"
+#include "support/StateMigrationCases.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <set>
 
 using namespace PluginStateHelpers;
 
 namespace
 {
-// Trajectory shape ids of the current numbering.
-enum Shape
-{
-    none,
-    bounce,
-    circle,
-    cross,
-    figure8,
-    heart,
-    helix,
-    infinity,
-    line,
-    orbit,
-    random,
-    spiral,
-    square,
-    triangle
-};
-
-juce::String shapeOf (int object)
-{
-    return ParameterLayout::objectParameterId (object - 1, "trajectoryShape");
-}
-
-juce::String speedOf (int object)
-{
-    return ParameterLayout::objectParameterId (object - 1, "trajectorySpeed");
-}
-
-struct ExpectedValue
-{
-    juce::String id;
-    float value;
-};
-
-// An old state restored into a new instance whose settings are `before`. Every parameter that
-// `values` does not name must come back at its default.
-struct MigrationCase
-{
-    const char* name;
-    int version; // -1: no "pluginStateVersion"
-    std::vector<ParameterValue> children;
-    std::vector<std::pair<const char*, juce::var>> properties;
-    ProcessorSettings before;
-    ProcessorSettings expected;
-    std::vector<ExpectedValue> values;
-    std::vector<const char*> removedIds;
-};
-
-const ProcessorSettings fresh;
-const std::vector<const char*> settingIds { "algorithm", "hrtfProfile", "outputFormat", "inputFormat" };
-
-std::vector<MigrationCase> migrationCases()
-{
-    std::vector<MigrationCase> cases {
-        { "version 0: every step but the trajectory steps of 9, 13, 14",
-          -1,
-          { { "outputFormat", 0.5 }, { "algorithm", 0.75 }, { "hrtfProfile", 0.4 }, { "inputFormat", 0.0 },
-            { "object1_trajectoryShape", 0.2 }, { "delayTime", 750.0 } },
-          {},
-          fresh,
-          { 5, 2, 5, 0 },
-          { { shapeOf (1), spiral }, { "delayTime", 750.0f } },
-          settingIds },
-        { "version 4: format 0.5", 4, { { "outputFormat", 0.5 } }, {}, fresh, { 2, 0, 5, 1 }, {}, { "outputFormat" } },
-        { "version 4: format 0", 4, { { "outputFormat", 0.0 } }, {}, fresh, { 2, 0, 0, 1 }, {}, { "outputFormat" } },
-        { "version 4: format 1", 4, { { "outputFormat", 1.0 } }, {}, fresh, { 2, 0, 19, 1 }, {}, { "outputFormat" } },
-        { "version 4 without settings keeps the instance's", 4, {}, {}, { 4, 3, 6, 0 }, { 5, 3, 6, 0 }, {}, {} },
-        { "version 5: stereo variant 3 becomes stereo with a stereo mode",
-          5,
-          { { "outputFormat", 3.0 / 21.0 }, { "algorithm", 1.0 } },
-          {},
-          fresh,
-          { 10, 0, 1, 1 },
-          {},
-          { "outputFormat", "algorithm" } },
-        { "version 6: stereo variant 0 becomes the first stereo mode",
-          6,
-          { { "outputFormat", 0.0 }, { "algorithm", 0.2 } },
-          {},
-          fresh,
-          { 7, 0, 1, 1 },
-          {},
-          { "outputFormat", "algorithm" } },
-        { "version 6: speaker format keeps its algorithm",
-          6,
-          { { "outputFormat", 10.0 / 24.0 }, { "algorithm", 0.6 } },
-          {},
-          fresh,
-          { 4, 0, 9, 1 },
-          {},
-          { "outputFormat", "algorithm" } },
-        { "version 9: the global trajectory goes to every object",
-          9,
-          { { "trajectoryShape", 0.4 }, { "trajectorySpeed", 1.5 } },
-          {},
-          fresh,
-          { 2, 0, 0, 1 },
-          {},
-          { "trajectoryShape", "trajectorySpeed" } },
-        { "version 9: an object's own trajectory stays",
-          9,
-          { { "trajectorySpeed", 1.5 }, { shapeOf (3), 0.6 }, { speedOf (3), 2.0 },
-            { "trajectoryShape", 0.4 } },
-          {},
-          fresh,
-          { 2, 0, 0, 1 },
-          {},
-          { "trajectoryShape", "trajectorySpeed" } },
-        { "version 9: a global speed alone", 9, { { "trajectorySpeed", 2.5 } }, {}, fresh, { 2, 0, 0, 1 }, {}, { "trajectorySpeed" } },
-        { "version 12: each legacy shape", 12, {}, {}, fresh, { 2, 0, 0, 1 }, {}, {} },
-        { "version 13: each shape", 13, {}, {}, fresh, { 2, 0, 0, 1 }, {}, {} },
-        { "version 14: each shape", 14, {}, {}, fresh, { 2, 0, 0, 1 }, {}, {} },
-        { "version 15: format 0.3, shapes already ids",
-          15,
-          { { "outputFormat", 0.3 }, { "object1_trajectoryShape", 5.0 } },
-          {},
-          fresh,
-          { 2, 0, 9, 1 },
-          { { shapeOf (1), heart } },
-          { "outputFormat" } },
-        { "version 19 without an algorithm child", 19, {}, {}, fresh, { 2, 0, 0, 1 }, {}, {} },
-        { "version 19 with the four setting children",
-          19,
-          { { "algorithm", 0.7 }, { "hrtfProfile", 1.0 }, { "outputFormat", 12.0 / 21.0 }, { "inputFormat", 0.0 } },
-          {},
-          { 3, 3, 3, 1 },
-          { 8, 5, 13, 0 },
-          {},
-          settingIds },
-        { "version 20: format 8", 20, {}, { { "configOutputFormat", 8 } }, fresh, { 2, 0, 9, 1 }, {}, {} },
-        { "version 20: format 7", 20, {}, { { "configOutputFormat", 7 } }, fresh, { 2, 0, 8, 1 }, {}, {} },
-        { "version 20 without properties takes the defaults", 20, {}, {}, { 5, 4, 3, 0 }, { 2, 0, 0, 1 }, {}, {} },
-        { "version 21: format 8", 21, {}, { { "configOutputFormat", 8 } }, fresh, { 2, 0, 7, 1 }, {}, {} },
-        { "version 22: format 8", 22, {}, { { "configOutputFormat", 8 } }, fresh, { 2, 0, 8, 1 }, {}, {} },
-        { "version 22: algorithm 0", 22, {}, { { "configAlgorithm", 0 } }, fresh, { 0, 0, 0, 1 }, {}, {} },
-        { "version 22: algorithm 7", 22, {}, { { "configAlgorithm", 7 }, { "configHrtfProfile", 4 } }, fresh, { 8, 4, 0, 1 }, {}, {} },
-        { "version 24 passes through no step",
-          24,
-          { { "outputFormat", 0.5 }, { "object2_trajectoryShape", 3.0 } },
-          { { "configAlgorithm", 9 }, { "configOutputFormat", 8 } },
-          fresh,
-          { 9, 0, 8, 1 },
-          { { shapeOf (2), cross } },
-          {} },
-    };
-
-    const auto find = [&cases] (const char* name) -> MigrationCase& {
-        for (auto& c : cases)
-            if (juce::String (c.name) == name)
-                return c;
-        throw std::logic_error (name);
-    };
-
-    for (int object = 1; object <= 12; ++object)
-    {
-        auto& global = find ("version 9: the global trajectory goes to every object");
-        global.values.push_back ({ shapeOf (object), orbit });
-        global.values.push_back ({ speedOf (object), 1.5f });
-
-        auto& own = find ("version 9: an object's own trajectory stays");
-        own.values.push_back ({ shapeOf (object), object == 3 ? bounce : orbit });
-        own.values.push_back ({ speedOf (object), object == 3 ? 2.0f : 1.5f });
-
-        find ("version 9: a global speed alone").values.push_back ({ speedOf (object), 2.5f });
-    }
-
-    // Each old shape number as the fraction that its version stored.
-    const int legacyShapes[] = { none, spiral, orbit, bounce, infinity, random };
-    auto& legacy = find ("version 12: each legacy shape");
-    for (int number = 0; number < 6; ++number)
-    {
-        legacy.children.push_back ({ shapeOf (number + 1), number / 5.0 });
-        legacy.values.push_back ({ shapeOf (number + 1), (float) legacyShapes[number] });
-    }
-
-    const int shapesV13[] = { none, bounce, cross, infinity, heart, helix, triangle, line, orbit, random, spiral, square };
-    auto& v13 = find ("version 13: each shape");
-    for (int number = 0; number < 12; ++number)
-    {
-        v13.children.push_back ({ shapeOf (number + 1), number / 11.0 });
-        v13.values.push_back ({ shapeOf (number + 1), (float) shapesV13[number] });
-    }
-
-    const int shapesV14[] = { none,   bounce, cross,  figure8, heart,  helix,   infinity,
-                              line,   orbit,  random, spiral,  square, triangle };
-    auto& v14 = find ("version 14: each shape");
-    for (int number = 1; number < 13; ++number)
-    {
-        v14.children.push_back ({ shapeOf (number), number / 12.0 });
-        v14.values.push_back ({ shapeOf (number), (float) shapesV14[number] });
-    }
-
-    return cases;
-}
+using namespace StateMigrationCases;
 
 class StateMigrationRestore : public ::testing::Test
 {
@@ -216,47 +21,37 @@ protected:
 
 TEST_F (StateMigrationRestore, OldStatesComeBackValueByValue)
 {
+    MorvaneProcessor reference { false };
+    restoreStateXml (reference, *makeDefaultsState());
+    const auto defaults = saveStateXml (reference);
+
     for (const auto& c : migrationCases())
     {
         SCOPED_TRACE (c.name);
 
         MorvaneProcessor processor { false };
-        processor.configAlgorithm = c.before.algorithm;
-        processor.configHrtfProfile = c.before.hrtfProfile;
-        processor.configOutputFormat = c.before.outputFormat;
-        processor.configInputFormat = c.before.inputFormat;
-
-        restoreStateXml (processor, *makeStateXml (c.version, c.children, c.properties));
+        restoreMigrationCase (processor, c);
 
         EXPECT_TRUE (processor.stateRestored);
         EXPECT_EQ ((ProcessorSettings { processor.configAlgorithm, processor.configHrtfProfile,
                                         processor.configOutputFormat, processor.configInputFormat }),
                    c.expected);
-
-        std::set<juce::String> named;
-        for (const auto& expected : c.values)
-        {
-            named.insert (expected.id);
-            EXPECT_NEAR (processor.parameters.getRawParameterValue (expected.id)->load(), expected.value, 1.0e-4f)
-                << expected.id;
-        }
-
-        for (auto* parameter : processor.getParameters())
-        {
-            const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
-            if (named.count (ranged.paramID) == 0)
-                EXPECT_NEAR (processor.parameters.getRawParameterValue (ranged.paramID)->load(),
-                             ranged.convertFrom0to1 (ranged.getDefaultValue()), 1.0e-4f)
-                    << ranged.paramID;
-        }
-
         EXPECT_TRUE (parametersFiniteAndInRange (processor));
+        expectMigrated (*saveStateXml (processor), *defaults, c);
+    }
+}
 
-        const auto saved = saveStateXml (processor);
-        EXPECT_EQ (saved->getIntAttribute ("pluginStateVersion"), StateMigration::currentVersion);
-        const auto ids = childIdsOf (*saved);
-        for (const auto* id : c.removedIds)
-            EXPECT_FALSE (ids.contains (id)) << id;
+TEST_F (StateMigrationRestore, DefaultsStateHoldsTheLayoutDefaults)
+{
+    MorvaneProcessor processor { false };
+    restoreStateXml (processor, *makeDefaultsState());
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*parameter);
+        EXPECT_NEAR (processor.parameters.getRawParameterValue (ranged.paramID)->load(),
+                     ranged.convertFrom0to1 (ranged.getDefaultValue()), 1.0e-6f)
+            << ranged.paramID;
     }
 }
 
