@@ -10,6 +10,29 @@ namespace
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 } // namespace
 
+bool Settings::operator== (const Settings& other) const
+{
+    return algorithm == other.algorithm && hrtfProfile == other.hrtfProfile && outputFormat == other.outputFormat
+        && inputFormat == other.inputFormat;
+}
+
+bool Settings::operator!= (const Settings& other) const
+{
+    return ! (*this == other);
+}
+
+void PrintTo (const Settings& settings, std::ostream* stream)
+{
+    *stream << "{ algorithm " << settings.algorithm << ", HRTF profile " << settings.hrtfProfile << ", output format "
+            << settings.outputFormat << ", input format " << settings.inputFormat << " }";
+}
+
+Settings settingsOf (const juce::XmlElement& state)
+{
+    return { state.getIntAttribute ("configAlgorithm"), state.getIntAttribute ("configHrtfProfile"),
+             state.getIntAttribute ("configOutputFormat"), state.getIntAttribute ("configInputFormat") };
+}
+
 juce::MemoryBlock saveState (juce::AudioProcessor& processor)
 {
     juce::MemoryBlock block;
@@ -170,9 +193,3 @@ std::vector<std::pair<juce::String, juce::String>> attributesOf (const juce::Xml
     return attributes;
 }
 } // namespace PluginStateHelpers
-
-void PrintTo (const ProcessorSettings& settings, std::ostream* stream)
-{
-    *stream << "{ algorithm " << settings.algorithm << ", HRTF profile " << settings.hrtfProfile << ", output format "
-            << settings.outputFormat << ", input format " << settings.inputFormat << " }";
-}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "processor/ProcessorSettings.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -13,9 +11,28 @@
 #include <vector>
 
 // Saving, crafting and restoring plug-in states through the juce::AudioProcessor interface, so that
-// the same checks serve the processor linked directly and a hosted instance of the plug-in.
+// the same checks serve the processor linked directly and a hosted instance of the plug-in. Nothing
+// here depends on the plug-in's code library.
 namespace PluginStateHelpers
 {
+// The four settings that are not host parameters, as the state carries them.
+struct Settings
+{
+    int algorithm = 1;
+    int hrtfProfile = 0;
+    int outputFormat = 0;
+    int inputFormat = 1;
+
+    bool operator== (const Settings& other) const;
+    bool operator!= (const Settings& other) const;
+};
+
+void PrintTo (const Settings& settings, std::ostream* stream);
+
+// The "configAlgorithm", "configHrtfProfile", "configOutputFormat" and "configInputFormat"
+// properties of a state document.
+Settings settingsOf (const juce::XmlElement& state);
+
 juce::MemoryBlock saveState (juce::AudioProcessor& processor);
 // The saved state unwrapped; null when the blob holds no XML.
 std::unique_ptr<juce::XmlElement> saveStateXml (juce::AudioProcessor& processor);
@@ -61,6 +78,3 @@ const std::vector<std::pair<juce::String, juce::String>>& freshStateProperties()
 // Name and text of each attribute of `element`, in document order.
 std::vector<std::pair<juce::String, juce::String>> attributesOf (const juce::XmlElement& element);
 } // namespace PluginStateHelpers
-
-// Readable failure messages for the four settings.
-void PrintTo (const ProcessorSettings& settings, std::ostream* stream);

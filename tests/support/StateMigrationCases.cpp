@@ -1,7 +1,5 @@
 #include "StateMigrationCases.h"
 
-#include "processor/ParameterLayout.h"
-
 #include <set>
 #include <stdexcept>
 
@@ -11,17 +9,17 @@ using PluginStateHelpers::ParameterValue;
 
 juce::String shapeOf (int object)
 {
-    return ParameterLayout::objectParameterId (object - 1, "trajectoryShape");
+    return "object" + juce::String (object) + "_trajectoryShape";
 }
 
 juce::String speedOf (int object)
 {
-    return ParameterLayout::objectParameterId (object - 1, "trajectorySpeed");
+    return "object" + juce::String (object) + "_trajectorySpeed";
 }
 
 namespace
 {
-const ProcessorSettings freshSettings;
+const PluginStateHelpers::Settings freshSettings;
 const std::vector<const char*> settingIds { "algorithm", "hrtfProfile", "outputFormat", "inputFormat" };
 
 std::vector<MigrationCase> makeMigrationCases()
@@ -220,9 +218,7 @@ void restoreMigrationCase (juce::AudioProcessor& processor, const MigrationCase&
 void expectMigrated (const juce::XmlElement& saved, const juce::XmlElement& defaults, const MigrationCase& c)
 {
     EXPECT_EQ (saved.getIntAttribute ("pluginStateVersion"), 23);
-    EXPECT_EQ ((ProcessorSettings { saved.getIntAttribute ("configAlgorithm"), saved.getIntAttribute ("configHrtfProfile"),
-                                    saved.getIntAttribute ("configOutputFormat"), saved.getIntAttribute ("configInputFormat") }),
-               c.expected);
+    EXPECT_EQ (PluginStateHelpers::settingsOf (saved), c.expected);
 
     auto values = PluginStateHelpers::parameterValuesOf (saved);
     const auto defaultValues = PluginStateHelpers::parameterValuesOf (defaults);

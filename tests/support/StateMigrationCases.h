@@ -45,8 +45,8 @@ struct MigrationCase
     int version; // -1: no "pluginStateVersion"
     std::vector<PluginStateHelpers::ParameterValue> children;
     std::vector<std::pair<const char*, juce::var>> properties;
-    ProcessorSettings before;
-    ProcessorSettings expected;
+    PluginStateHelpers::Settings before;
+    PluginStateHelpers::Settings expected;
     std::vector<ExpectedValue> values;
     // Children of the old state that must not be in the state saved after the restore.
     std::vector<const char*> removedIds;

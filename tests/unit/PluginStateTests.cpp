@@ -1,5 +1,4 @@
-#include "processor/MorvaneProcessor.h"
-#include "support/PluginStateHelpers.h"
+#include "unit/ProcessorSettingsAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +11,6 @@ namespace
 class PluginState : public ::testing::Test
 {
 protected:
-    ProcessorSettings settingsOf (const MorvaneProcessor& p) const
-    {
-        return { p.configAlgorithm.load(), p.configHrtfProfile.load(), p.configOutputFormat.load(), p.configInputFormat.load() };
-    }
-
-    void setSettings (const ProcessorSettings& settings)
-    {
-        processor.configAlgorithm = settings.algorithm;
-        processor.configHrtfProfile = settings.hrtfProfile;
-        processor.configOutputFormat = settings.outputFormat;
-        processor.configInputFormat = settings.inputFormat;
-    }
-
     float rawValue (const char* id)
     {
         return processor.parameters.getRawParameterValue (id)->load();
@@ -66,7 +52,7 @@ TEST_F (PluginState, ChangedStateComesBackValueForValueInANewInstance)
 {
     juce::Random random (7);
     changeEveryParameter (processor, random);
-    setSettings ({ 9, 3, 14, 0 });
+    setSettings (processor, { 9, 3, 14, 0 });
     processor.globalDrawerOpen = true;
     processor.currentPresetIndex = 17;
     processor.oscReceivePort = 9001;
@@ -80,7 +66,7 @@ TEST_F (PluginState, ChangedStateComesBackValueForValueInANewInstance)
     MorvaneProcessor restored { false };
     restoreState (restored, saved);
 
-    EXPECT_EQ (settingsOf (restored), (ProcessorSettings { 9, 3, 14, 0 }));
+    EXPECT_EQ (settingsOf (restored), (Settings { 9, 3, 14, 0 }));
     EXPECT_TRUE (restored.globalDrawerOpen);
     EXPECT_EQ (restored.currentPresetIndex, 17);
     EXPECT_EQ (restored.oscReceivePort, 9001);
@@ -264,9 +250,9 @@ TEST_F (PluginState, RootTagIsComparedWithoutRegardToCase)
 
 TEST_F (PluginState, CurrentStateWithoutSettingPropertiesRestoresTheDefaults)
 {
-    setSettings ({ 9, 4, 12, 0 });
+    setSettings (processor, { 9, 4, 12, 0 });
     restoreStateXml (processor, *makeStateXml (23, {}));
-    EXPECT_EQ (settingsOf (processor), ProcessorSettings {});
+    EXPECT_EQ (settingsOf (processor), Settings {});
 }
 
 struct SettingRangeCase
@@ -277,8 +263,8 @@ struct SettingRangeCase
     const char* hrtfProfile;
     const char* outputFormat;
     const char* inputFormat;
-    ProcessorSettings before;
-    ProcessorSettings expected;
+    Settings before;
+    Settings expected;
 };
 
 // A setting that is not a number keeps the processor's value; any other lands in its list.
@@ -298,7 +284,7 @@ TEST_F (PluginState, RestoredSettingsLandInTheirLists)
     for (const auto& c : settingRangeCases)
     {
         SCOPED_TRACE (c.name);
-        setSettings (c.before);
+        setSettings (processor, c.before);
 
         restoreStateXml (processor, *makeStateXml (c.version, {}, { { "configAlgorithm", c.algorithm },
                                                                     { "configHrtfProfile", c.hrtfProfile },
@@ -311,9 +297,9 @@ TEST_F (PluginState, RestoredSettingsLandInTheirLists)
 
 TEST_F (PluginState, OldStateWithoutSettingsShiftsNoSettingPastItsList)
 {
-    setSettings ({ 11, 5, 22, 1 });
+    setSettings (processor, { 11, 5, 22, 1 });
     restoreStateXml (processor, *makeStateXml (19, {}));
-    EXPECT_EQ (settingsOf (processor), (ProcessorSettings { 11, 5, 22, 1 }));
+    EXPECT_EQ (settingsOf (processor), (Settings { 11, 5, 22, 1 }));
 }
 
 struct AbsurdValueCase

@@ -1,5 +1,5 @@
-#include "processor/MorvaneProcessor.h"
-#include "support/PluginStateHelpers.h"
+#include "processor/ProcessorSettings.h"
+#include "unit/ProcessorSettingsAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +156,7 @@ juce::MemoryBlock mutate (const std::vector<std::string>& seeds, juce::Random& r
                                        processor.configOutputFormat, processor.configInputFormat };
 
     if (settings != settings.clamped())
-        return ::testing::AssertionFailure() << ::testing::PrintToString (settings);
+        return ::testing::AssertionFailure() << ::testing::PrintToString (settingsOf (processor));
 
     return ::testing::AssertionSuccess();
 }

@@ -1,4 +1,4 @@
-#include "processor/MorvaneProcessor.h"
+#include "unit/ProcessorSettingsAccess.h"
 #include "processor/StateMigration.h"
 #include "support/StateMigrationCases.h"
 
@@ -33,9 +33,7 @@ TEST_F (StateMigrationRestore, OldStatesComeBackValueByValue)
         restoreMigrationCase (processor, c);
 
         EXPECT_TRUE (processor.stateRestored);
-        EXPECT_EQ ((ProcessorSettings { processor.configAlgorithm, processor.configHrtfProfile,
-                                        processor.configOutputFormat, processor.configInputFormat }),
-                   c.expected);
+        EXPECT_EQ (settingsOf (processor), c.expected);
         EXPECT_TRUE (parametersFiniteAndInRange (processor));
         expectMigrated (*saveStateXml (processor), *defaults, c);
     }

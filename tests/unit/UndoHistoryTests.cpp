@@ -1,5 +1,4 @@
-#include "processor/MorvaneProcessor.h"
-#include "support/PluginStateHelpers.h"
+#include "unit/ProcessorSettingsAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +12,6 @@ protected:
     juce::String nameAt (int position) const
     {
         return processor.configHistory.getSnapshot (position).getProperty ("_transactionName").toString();
-    }
-
-    ProcessorSettings settings() const
-    {
-        return { processor.configAlgorithm, processor.configHrtfProfile, processor.configOutputFormat,
-                 processor.configInputFormat };
-    }
-
-    void setSettings (const ProcessorSettings& s)
-    {
-        processor.configAlgorithm = s.algorithm;
-        processor.configHrtfProfile = s.hrtfProfile;
-        processor.configOutputFormat = s.outputFormat;
-        processor.configInputFormat = s.inputFormat;
     }
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
@@ -113,13 +98,13 @@ TEST_F (UndoHistory, UndoAndRedoRestoreParametersSettingsAndPresetIndex)
     juce::Random random (5);
 
     changeEveryParameter (processor, random);
-    setSettings ({ 3, 2, 11, 0 });
+    setSettings (processor, { 3, 2, 11, 0 });
     processor.currentPresetIndex = 3;
     processor.pushConfigSnapshot ("A");
     const auto valuesA = parameterValuesOf (processor);
 
     changeEveryParameter (processor, random);
-    setSettings ({ 9, 5, 1, 1 });
+    setSettings (processor, { 9, 5, 1, 1 });
     processor.currentPresetIndex = 8;
     processor.pushConfigSnapshot ("B");
     const auto valuesB = parameterValuesOf (processor);
@@ -131,7 +116,7 @@ TEST_F (UndoHistory, UndoAndRedoRestoreParametersSettingsAndPresetIndex)
 
     processor.undo();
     EXPECT_EQ (parameterValuesOf (processor), valuesA);
-    EXPECT_EQ (settings(), (ProcessorSettings { 3, 2, 11, 0 }));
+    EXPECT_EQ (settingsOf (processor), (Settings { 3, 2, 11, 0 }));
     EXPECT_EQ (processor.currentPresetIndex, 3);
     EXPECT_TRUE (processor.settingsDirty.exchange (false));
     EXPECT_FALSE (processor.restoringSnapshot);
@@ -143,7 +128,7 @@ TEST_F (UndoHistory, UndoAndRedoRestoreParametersSettingsAndPresetIndex)
 
     processor.redo();
     EXPECT_EQ (parameterValuesOf (processor), valuesB);
-    EXPECT_EQ (settings(), (ProcessorSettings { 9, 5, 1, 1 }));
+    EXPECT_EQ (settingsOf (processor), (Settings { 9, 5, 1, 1 }));
     EXPECT_EQ (processor.currentPresetIndex, 8);
     EXPECT_TRUE (processor.settingsDirty);
 }
@@ -199,7 +184,7 @@ TEST_F (UndoHistory, NothingIsPushedWhileASnapshotIsAppliedOrAStateRestored)
 
 TEST_F (UndoHistory, SnapshotCarriesTheSettingsAndTheNameInOrder)
 {
-    setSettings ({ 6, 1, 4, 0 });
+    setSettings (processor, { 6, 1, 4, 0 });
     processor.currentPresetIndex = 12;
     processor.pushConfigSnapshot ("Toggle Filter");
 
@@ -221,7 +206,7 @@ TEST_F (UndoHistory, SnapshotCarriesTheSettingsAndTheNameInOrder)
 
 TEST_F (UndoHistory, StateSavedAfterAnUndoCarriesTheSnapshotPropertiesWhichARestoreIgnores)
 {
-    setSettings ({ 4, 0, 4, 1 });
+    setSettings (processor, { 4, 0, 4, 1 });
     processor.pushConfigSnapshot ("A");
     processor.pushConfigSnapshot ("B");
     processor.undo();
@@ -241,14 +226,14 @@ TEST_F (UndoHistory, StateSavedAfterAnUndoCarriesTheSnapshotPropertiesWhichARest
 
 TEST_F (UndoHistory, AppliedSnapshotWithoutPropertiesLeavesTheSettings)
 {
-    setSettings ({ 8, 3, 2, 0 });
+    setSettings (processor, { 8, 3, 2, 0 });
     processor.currentPresetIndex = 6;
 
     auto snapshot = processor.parameters.copyState();
     snapshot.setProperty ("_configOutputFormat", 4, nullptr);
     processor.applyConfigSnapshot (snapshot);
 
-    EXPECT_EQ (settings(), (ProcessorSettings { 8, 3, 4, 0 }));
+    EXPECT_EQ (settingsOf (processor), (Settings { 8, 3, 4, 0 }));
     EXPECT_EQ (processor.currentPresetIndex, 6);
     EXPECT_TRUE (processor.settingsDirty);
 }
