@@ -25,6 +25,24 @@ void storeSettings (MorvaneProcessor& processor, const ProcessorSettings& settin
     processor.configInputFormat.store (settings.inputFormat, std::memory_order_relaxed);
 }
 
+// Whether the text that getXmlFromBinary would parse is valid UTF-8. The framework's XML parser
+// steps a multi-byte sequence without checking its bytes, so a truncated sequence at the end of a
+// corrupt blob's text would make it read past the end.
+bool holdsValidText (const void* data, int sizeInBytes)
+{
+    // Magic number and text length, as copyXmlToBinary writes them.
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    const auto textBytes = juce::jmin (sizeInBytes - headerBytes, declaredLength);
+
+    return textBytes <= 0 || juce::CharPointer_UTF8::isValidString (bytes + headerBytes, textBytes);
+}
+
 int readInteger (const juce::ValueTree& state, const char* property, int whenAbsent, int whenUnreadable)
 {
     return StateMigration::readInteger (state.getProperty (property, whenAbsent), whenUnreadable);
@@ -81,7 +99,7 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Keeps the parameter changes of the restore out of the undo history.
     loadingState.store (true, std::memory_order_relaxed);
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = holdsValidText (data, sizeInBytes) ? getXmlFromBinary (data, sizeInBytes) : nullptr;
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
     {

@@ -374,9 +374,10 @@ ProcessorSettings StateMigration::migrate (juce::ValueTree& state, const Process
         settings = readSettingProperties (state, settingsBeforeRestore);
     }
 
+    // A setting may hold any number before the corrections shift it by one, and the corrections may
+    // shift a setting that the state never carried past its list.
+    settings = settings.clamped();
     correctSettings (state, version, settings);
-
-    // The corrections shift settings that the state may never have carried.
     return settings.clamped();
 }
 

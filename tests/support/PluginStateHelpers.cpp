@@ -60,13 +60,16 @@ void restoreStateXml (juce::AudioProcessor& processor, const juce::XmlElement& s
 
 juce::MemoryBlock wrapXmlText (const juce::String& xmlText)
 {
-    const auto text = xmlText.toRawUTF8();
-    const auto length = static_cast<juce::uint32> (std::strlen (text));
+    return wrapXmlBytes (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+}
 
+juce::MemoryBlock wrapXmlBytes (const void* text, size_t numBytes)
+{
     juce::MemoryOutputStream stream;
     stream.writeInt (static_cast<int> (binaryXmlMagic));
-    stream.writeInt (static_cast<int> (length));
-    stream.write (text, length + 1);
+    stream.writeInt (static_cast<int> (numBytes));
+    stream.write (text, numBytes);
+    stream.writeByte (0);
     return stream.getMemoryBlock();
 }
 

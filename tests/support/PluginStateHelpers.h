@@ -41,6 +41,8 @@ void restoreStateXml (juce::AudioProcessor& processor, const juce::XmlElement& s
 
 // The framework's binary wrapping of `xmlText` as it is, so that malformed text reaches the parser.
 juce::MemoryBlock wrapXmlText (const juce::String& xmlText);
+// The same for raw bytes, which need not be valid UTF-8.
+juce::MemoryBlock wrapXmlBytes (const void* text, size_t numBytes);
 
 struct ParameterValue
 {

@@ -155,7 +155,7 @@ std::vector<MigrationCase> makeMigrationCases()
         global.values.push_back ({ speedOf (object), 1.5f });
 
         auto& own = find ("version 9: an object's own trajectory stays");
-        own.values.push_back ({ shapeOf (object), object == 3 ? bounce : orbit });
+        own.values.push_back ({ shapeOf (object), (float) (object == 3 ? bounce : orbit) });
         own.values.push_back ({ speedOf (object), object == 3 ? 2.0f : 1.5f });
 
         find ("version 9: a global speed alone").values.push_back ({ speedOf (object), 2.5f });

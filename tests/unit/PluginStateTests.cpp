@@ -203,6 +203,16 @@ const UnreadableBlob unreadableBlobs[] = {
     { "another plug-in", [] (const juce::MemoryBlock&) {
           return wrapXmlText ("<PluginState version=\"3\"><PARAM id=\"delayTime\" value=\"1500\"/></PluginState>");
       } },
+    { "text ending inside a multi-byte character", [] (const juce::MemoryBlock&) {
+          const char text[] = "<Parameters pluginStateVersion=\"23\" configOutputFormat=\"2\" name=\"\xf0";
+          auto block = wrapXmlBytes (text, sizeof (text) - 1);
+          block.setSize (block.getSize() - 1);
+          return block;
+      } },
+    { "text that is not UTF-8", [] (const juce::MemoryBlock&) {
+          const char text[] = "<Parameters pluginStateVersion=\"23\" configOutputFormat=\"2\" name=\"\xff\xfe\xf0\"/>";
+          return wrapXmlBytes (text, sizeof (text) - 1);
+      } },
     { "malformed XML", [] (const juce::MemoryBlock&) {
           return wrapXmlText ("<Parameters pluginStateVersion=\"23\"><PARAM id=\"delayTime\" value=\"1500\"");
       } },

@@ -121,7 +121,7 @@ std::string moveSlice (const std::string& text, juce::Random& random)
 
 juce::MemoryBlock wrap (const std::string& text)
 {
-    return wrapXmlText (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    return wrapXmlBytes (text.data(), text.size());
 }
 
 juce::MemoryBlock mutate (const std::vector<std::string>& seeds, juce::Random& random)
