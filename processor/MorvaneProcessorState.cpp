@@ -27,7 +27,8 @@ void storeSettings (MorvaneProcessor& processor, const ProcessorSettings& settin
 
 // Whether the text that getXmlFromBinary would parse is valid UTF-8. The framework's XML parser
 // steps a multi-byte sequence without checking its bytes, so a truncated sequence at the end of a
-// corrupt blob's text would make it read past the end.
+// corrupt blob's text would make it read past the end. A blob without text counts as valid: the
+// framework reads nothing from it.
 bool holdsValidText (const void* data, int sizeInBytes)
 {
     // Magic number and text length, as copyXmlToBinary writes them.
