@@ -26,6 +26,7 @@
 #include "engine/VBIPAlgorithm.h"
 #include "presets/Preset.h"
 #include "presets/PresetListEntry.h"
+#include "processor/ConfigHistory.h"
 #include "processor/ObjectPosition.h"
 #include "processor/OscDatagramReceiver.h"
 #include "processor/OscSendCache.h"
@@ -156,6 +157,17 @@ public:
     bool connectOscSender();
     void disconnectOscSender();
 
+    // Undo history, message thread.
+    // Records an undo step named `transactionName`; dropped while a state restore or an undo step
+    // is being applied.
+    void pushConfigSnapshot (const juce::String& transactionName);
+    void undo();
+    void redo();
+    // Sets the four settings and `currentPresetIndex` from the snapshot's properties (an absent
+    // one leaves its member) and makes the snapshot the parameter tree; the output layout follows
+    // the format at the next prepareToPlay.
+    void applyConfigSnapshot (const ConfigSnapshot& snapshot);
+
     // Raw parameter values (atomic floats owned by `parameters`), looked up once by the
     // constructor and read on the audio thread.
     struct ObjectParameterPointers
@@ -219,6 +231,8 @@ public:
     // Raised by a restore; the editor exchanges it for false.
     std::atomic<bool> stateRestored { false };
     bool restoringSnapshot = false;
+
+    ConfigHistory configHistory;
 
     // The spatialization algorithms, stateless and constant for the processor's life; algorithms
     // is indexed by configAlgorithm 0..6 (audio thread).

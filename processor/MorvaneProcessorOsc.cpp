@@ -221,8 +221,3 @@ void MorvaneProcessor::setOscReceivePort (int port)
         oscReceiverConnected = connectOscReceiver();
 }
 
-void MorvaneProcessor::setOscReceiveEnabled (bool shouldReceive)
-{
-    oscReceiveEnabled = shouldReceive;
-    settingsDirty.store (true);
-}

@@ -1,14 +1,163 @@
 #include "processor/MorvaneProcessor.h"
 
+#include "processor/StateMigration.h"
+#include "processor/StateProperties.h"
+
+#include <cmath>
+
+namespace
+{
+namespace names = StateProperties;
+
+ProcessorSettings settingsOf (const MorvaneProcessor& processor)
+{
+    return { processor.configAlgorithm.load (std::memory_order_relaxed),
+             processor.configHrtfProfile.load (std::memory_order_relaxed),
+             processor.configOutputFormat.load (std::memory_order_relaxed),
+             processor.configInputFormat.load (std::memory_order_relaxed) };
+}
+
+void storeSettings (MorvaneProcessor& processor, const ProcessorSettings& settings)
+{
+    processor.configAlgorithm.store (settings.algorithm, std::memory_order_relaxed);
+    processor.configHrtfProfile.store (settings.hrtfProfile, std::memory_order_relaxed);
+    processor.configOutputFormat.store (settings.outputFormat, std::memory_order_relaxed);
+    processor.configInputFormat.store (settings.inputFormat, std::memory_order_relaxed);
+}
+
+// Whether the text that getXmlFromBinary would parse is valid UTF-8. The framework's XML parser
+// steps a multi-byte sequence without checking its bytes, so a truncated sequence at the end of a
+// corrupt blob's text would make it read past the end. A blob without text counts as valid: the
+// framework reads nothing from it.
+bool holdsValidText (const void* data, int sizeInBytes)
+{
+    // Magic number and text length, as copyXmlToBinary writes them.
+    constexpr int headerBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    const auto textBytes = juce::jmin (sizeInBytes - headerBytes, declaredLength);
+
+    return textBytes <= 0 || juce::CharPointer_UTF8::isValidString (bytes + headerBytes, textBytes);
+}
+
+int readInteger (const juce::ValueTree& state, const char* property, int whenAbsent, int whenUnreadable)
+{
+    return StateMigration::readInteger (state.getProperty (property, whenAbsent), whenUnreadable);
+}
+
+// The parameter state would turn a value that reads as NaN into a NaN parameter; such a child
+// gets the parameter's current value instead, so that what cannot be read changes nothing. Values
+// outside a range are clamped by the parameter state itself.
+void replaceUnreadableValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    const juce::Identifier idProperty { names::parameterId };
+    const juce::Identifier valueProperty { names::parameterValue };
+
+    for (auto child : state)
+    {
+        const auto* value = child.getPropertyPointer (valueProperty);
+        if (value == nullptr || ! std::isnan (static_cast<float> (*value)))
+            continue;
+
+        if (auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString()))
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+    }
+}
+
+constexpr const char* globalTapParameterIds[] = { "globalTapAzimuth",  "globalTapElevation", "globalTapDistance",
+                                                  "globalTapPitch",    "globalTapDoppler",   "globalTapSpeed" };
+
+static_assert (std::size (globalTapParameterIds) == std::tuple_size_v<decltype (MorvaneProcessor::lastGlobalTapValues)>);
+} // namespace
+
 void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = parameters.copyState().createXml())
+    auto state = parameters.copyState();
+
+    state.setProperty (names::pluginStateVersion, StateMigration::currentVersion, nullptr);
+    state.setProperty (names::configAlgorithm, configAlgorithm.load (std::memory_order_relaxed), nullptr);
+    state.setProperty (names::configHrtfProfile, configHrtfProfile.load (std::memory_order_relaxed), nullptr);
+    state.setProperty (names::configOutputFormat, configOutputFormat.load (std::memory_order_relaxed), nullptr);
+    state.setProperty (names::configInputFormat, configInputFormat.load (std::memory_order_relaxed), nullptr);
+    state.setProperty (names::oscReceiveEnabled, oscReceiveEnabled, nullptr);
+    state.setProperty (names::oscReceivePort, oscReceivePort, nullptr);
+    state.setProperty (names::globalDrawerOpen, globalDrawerOpen, nullptr);
+    state.setProperty (names::currentPresetIndex, currentPresetIndex, nullptr);
+    state.setProperty (names::oscSendEnabled, oscSendEnabled, nullptr);
+    state.setProperty (names::oscSendPort, oscSendPort, nullptr);
+    state.setProperty (names::oscSendIP, oscSendIP, nullptr);
+
+    if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (parameters.state.getType()))
-            parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    // Keeps the parameter changes of the restore out of the undo history.
+    loadingState.store (true, std::memory_order_relaxed);
+
+    const auto xml = holdsValidText (data, sizeInBytes) ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    {
+        loadingState.store (false, std::memory_order_relaxed);
+        return;
+    }
+
+    auto state = juce::ValueTree::fromXml (*xml);
+
+    storeSettings (*this, StateMigration::migrate (state, settingsOf (*this)));
+
+    // The OSC settings belong to the instance once it has restored its first state: a later
+    // restore (a preset, a pasted state) never reroutes or silences it.
+    if (! oscReceiveSettingsRestored)
+    {
+        oscReceivePort = readInteger (state, names::oscReceivePort, defaultOscReceivePort, oscReceivePort);
+
+        if (static_cast<bool> (state.getProperty (names::oscReceiveEnabled, false)))
+            setOscReceiveEnabled (true);
+
+        oscReceiveSettingsRestored = true;
+    }
+
+    globalDrawerOpen = static_cast<bool> (state.getProperty (names::globalDrawerOpen, false));
+    currentPresetIndex = readInteger (state, names::currentPresetIndex, 0, currentPresetIndex);
+
+    if (! oscSendSettingsRestored)
+    {
+        oscSendPort = readInteger (state, names::oscSendPort, defaultOscSendPort, oscSendPort);
+        oscSendIP = state.getProperty (names::oscSendIP, "127.0.0.1").toString();
+
+        if (static_cast<bool> (state.getProperty (names::oscSendEnabled, false)) && ! oscSendEnabled)
+        {
+            oscSendEnabled = true;
+            settingsDirty.store (true, std::memory_order_relaxed);
+            oscSenderConnected = connectOscSender();
+        }
+
+        oscSendSettingsRestored = true;
+    }
+
+    replaceUnreadableValues (state, parameters);
+    parameters.replaceState (state);
+
+    for (size_t i = 0; i < std::size (globalTapParameterIds); ++i)
+        if (const auto* value = parameters.getRawParameterValue (globalTapParameterIds[i]))
+            lastGlobalTapValues[i] = value->load (std::memory_order_relaxed);
+
+    // The host gave this state; telling it that the state changed would only mark its project dirty.
+    settingsDirty.store (false, std::memory_order_relaxed);
+    loadingState.store (false, std::memory_order_relaxed);
+    stateRestored.store (true, std::memory_order_relaxed);
 }
+
+void MorvaneProcessor::setOscReceiveEnabled (bool shouldReceive)
+{
+    oscReceiveEnabled = shouldReceive;
+    settingsDirty.store (true, std::memory_order_relaxed);
+}
+
