@@ -11,7 +11,8 @@
 
 namespace
 {
-// The two smallest data sets, both recorded at 44.1 kHz: no resampling when loaded at that rate.
+// Small data sets recorded at 44.1 kHz: no resampling when loaded at that rate. "Precise" loads
+// fastest, "Natural" next.
 constexpr int studioRefProfile = 5;
 constexpr int preciseProfile = 3;
 constexpr int naturalProfile = 2;
@@ -320,7 +321,7 @@ private:
 
 TEST (HrtfSwitching, AProfileChangeEveryTickNeverLoadsTheRendererInUse)
 {
-    if (! isEmbedded (studioRefProfile) || ! isEmbedded (preciseProfile))
+    if (! isEmbedded (naturalProfile) || ! isEmbedded (preciseProfile))
         GTEST_SKIP() << "data sets not embedded in this build";
 
     ProcessorHarness host;
