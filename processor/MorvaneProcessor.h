@@ -35,6 +35,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
     // Message thread: whether the processor's 16 ms timer runs (from prepareToPlay to
     // releaseResources).
     bool isProcessorTimerRunning() const { return isTimerRunning(); }
+    // Tests: one tick of that timer, at once, on the calling thread (standing for the message
+    // thread).
+    void runTimerTick() { timerCallback(); }
 
     // Message thread: the editor's choice of output format, applied at once when the format that
     // fits the bus differs from the active one.
@@ -321,7 +325,8 @@ public:
     // the other one, until the crossfade has ended. The idle renderer is free for loading only
     // while hrtfRendererInUse equals activeHrtfRenderer and hrtfRendererBusy is false, read in
     // that order (hrtfRendererInUse with acquire ordering), since the busy flag is raised before
-    // the acknowledgement is stored.
+    // the acknowledgement is stored. idleHrtfRenderer and loadedHrtfProfile belong to the timer
+    // and prepareToPlay.
     std::array<HrtfRenderer, 2> hrtfRenderers;
     std::atomic<int> activeHrtfRenderer { 0 };
     int idleHrtfRenderer = 1;
@@ -329,8 +334,11 @@ public:
     std::atomic<int> requestedHrtfProfile { 0 };
     std::atomic<bool> hrtfRendererBusy { false };
     std::atomic<int> hrtfRendererInUse { 0 };
-    // Block size the last prepareToPlay prepared the work buffers for (message thread).
+    // Block size the last prepareToPlay prepared the work buffers for.
     int preparedBlockSize = 0;
+    // Held by prepareToPlay and by the timer's profile loading, which may run on two threads
+    // (the host's and the message thread); never taken by the audio thread.
+    std::mutex hrtfPrepareMutex;
 
     int currentPresetIndex = 0;
     juce::Array<Preset> presets;
@@ -346,8 +354,6 @@ private:
     float plainParameterValue (const std::atomic<float>* value) const;
     // Moves the object to the position its stored cartesian coordinates give.
     void setObjectPositionFromCartesian (int objectIndex);
-    // Whether the trajectory engine moves the object, so that OSC takes no hold of it.
-    bool isObjectMoving (int objectIndex) const;
 
     void updateHrtfRenderer();
     void followOscReceiveSwitch();

@@ -3,6 +3,7 @@
 #include "engine/OutputFormatChoice.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -217,6 +218,10 @@ ObjectPosition MorvaneProcessor::getObjectPosition (int objectIndex) const
 
 void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
+    // Hosts may prepare from a thread of their own while the timer loads an HRTF profile on the
+    // message thread, reading the rate and block size and preparing a renderer.
+    std::unique_lock<std::mutex> preparing (hrtfPrepareMutex);
+
     const auto maximumBlock = std::max (1, samplesPerBlock);
     const auto blockLength = (size_t) maximumBlock;
     sampleRate = newSampleRate;
@@ -286,6 +291,7 @@ void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 
     loadedHrtfProfile = -1;
 
+    preparing.unlock();
     startTimer (timerIntervalMs);
 }
 

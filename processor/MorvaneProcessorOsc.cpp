@@ -118,8 +118,8 @@ void MorvaneProcessor::setObjectPositionFromOsc (int objectIndex, float azimuthD
                          juce::jlimit (-maxElevationDegrees, maxElevationDegrees, elevationDegrees));
     setParameterFromOsc (ParameterLayout::objectParameterId (objectIndex, "distance"), juce::jlimit (0.0f, 1.0f, distance));
 
-    // A moving object keeps moving, around the new position.
-    if (isObjectMoving (objectIndex))
+    // An object that the trajectory engine moves keeps moving, around the new position.
+    if (trajectoryEngine.isMoving (objectIndex))
         return;
 
     oscHoldTimes[(size_t) objectIndex] = juce::Time::getMillisecondCounterHiRes();
@@ -135,13 +135,6 @@ void MorvaneProcessor::setGlobalTapFromOsc (int index)
         lastGlobalTapValues[(size_t) index] = value->load (std::memory_order_relaxed);
 
     globalTapsChangedByOsc.store (true);
-}
-
-bool MorvaneProcessor::isObjectMoving (int objectIndex) const
-{
-    // Stands in for the trajectory engine's moving flag: a shape other than None at a speed.
-    const auto i = (size_t) objectIndex;
-    return plainParameterValue (trajectoryShapePointers[i]) != 0.0f && plainParameterValue (trajectorySpeedPointers[i]) != 0.0f;
 }
 
 //==============================================================================

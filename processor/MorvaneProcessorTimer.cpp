@@ -1,8 +1,10 @@
 #include "processor/MorvaneProcessor.h"
 
+#include "engine/HrtfProfiles.h"
 #include "processor/OscSendTables.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -36,7 +38,30 @@ void MorvaneProcessor::timerCallback()
 
 void MorvaneProcessor::updateHrtfRenderer()
 {
-    // Loads a requested HRTF profile into the idle binaural renderer once the renderers exist.
+    // The host may prepare the processor from its own thread while this tick runs.
+    const std::lock_guard<std::mutex> preparing (hrtfPrepareMutex);
+
+    // An unknown id stands for the head model: the renderer must not keep a data set it held before.
+    const auto requested = requestedHrtfProfile.load (std::memory_order_relaxed);
+    const auto profile = requested >= 0 && requested < numHrtfProfiles ? requested : 0;
+    if (profile == loadedHrtfProfile)
+        return;
+
+    // The idle renderer is free only once the audio thread has taken up the active one and no
+    // crossfade still plays the idle one. The acknowledgement is read first: the busy flag that
+    // the audio thread raised before storing it is then visible too.
+    const auto active = activeHrtfRenderer.load (std::memory_order_relaxed);
+    if (hrtfRendererInUse.load (std::memory_order_acquire) != active || hrtfRendererBusy.load (std::memory_order_acquire))
+        return;
+
+    const auto target = idleHrtfRenderer;
+    auto& renderer = hrtfRenderers[(size_t) target];
+    renderer.prepare (sampleRate, preparedBlockSize);
+    renderer.loadProfile (profile);
+
+    idleHrtfRenderer = active;
+    activeHrtfRenderer.store (target, std::memory_order_release);
+    loadedHrtfProfile = profile;
 }
 
 void MorvaneProcessor::followOscReceiveSwitch()

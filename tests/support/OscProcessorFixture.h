@@ -16,13 +16,14 @@ class OscProcessorFixture : public ::testing::Test
 {
 protected:
     static constexpr int timeoutMs = 3000;
+    static constexpr int blockSize = 512;
 
     void SetUp() override
     {
         juce::MessageManager::getInstance();
         processor = std::make_unique<MorvaneProcessor> (false);
         processor->oscReceiveBindAddress = "127.0.0.1";
-        processor->prepareToPlay (48000.0, 512);
+        processor->prepareToPlay (48000.0, blockSize);
     }
 
     void TearDown() override
@@ -37,6 +38,16 @@ protected:
         processor->setOscReceivePort (OscTestPeer::pickFreePort());
         processor->setOscReceiveEnabled (true);
         ASSERT_TRUE (MessagePump::runUntil ([this] { return processor->oscReceiverConnected; }, timeoutMs));
+    }
+
+    // One block of silence, as the audio thread would run it: the trajectory engine advances.
+    void renderBlock()
+    {
+        juce::AudioBuffer<float> buffer (std::max (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()),
+                                         blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
     }
 
     float value (const juce::String& parameterId) const

@@ -272,16 +272,24 @@ TEST_F (OscReceivingTest, StillObjectIsHeldUntil500MsAfterItsLastPositionMessage
             EXPECT_FALSE (processor->oscHoldFlags[i].load()) << i;
 }
 
-TEST_F (OscReceivingTest, MovingObjectGetsItsPositionButNoHold)
+TEST_F (OscReceivingTest, OnlyObjectsTheTrajectoryEngineMovesTakeNoHold)
 {
+    // Objects 6 and 7 move once a block has advanced them, at speed 0 too (at the start of the
+    // shape); object 8 gets its shape after that block, object 9 has none.
     processor->setParameterFromOsc ("object6_trajectoryShape", 2);
-    ASSERT_GT (value ("object6_trajectorySpeed"), 0.0f);
+    processor->setParameterFromOsc ("object7_trajectoryShape", 2);
+    processor->setParameterFromOsc ("object7_trajectorySpeed", 0);
+    renderBlock();
+    processor->setParameterFromOsc ("object8_trajectoryShape", 2);
 
-    expectSets ({ "/adm/obj/6/azim", { Arg::floatArg (-30) }, { { "object6_azimuth", -30 } } });
-    expectSets ({ "/adm/obj/7/azim", { Arg::floatArg (-30) }, { { "object7_azimuth", -30 } } });
-
-    EXPECT_FALSE (processor->oscHoldFlags[5].load());
-    EXPECT_TRUE (processor->oscHoldFlags[6].load());
+    const std::pair<int, bool> objects[] = { { 6, false }, { 7, false }, { 8, true }, { 9, true } };
+    for (const auto& [number, held] : objects)
+    {
+        const auto n = std::to_string (number);
+        expectSets ({ ("/adm/obj/" + n + "/azim").c_str(), { Arg::floatArg (20) }, { { ("object" + n + "_azimuth").c_str(), 20 } } });
+        EXPECT_EQ (processor->oscHoldFlags[(size_t) number - 1].load(), held) << number;
+        EXPECT_EQ (processor->trajectoryEngine.isMoving (number - 1), ! held) << number;
+    }
 }
 
 TEST_F (OscReceivingTest, SwitchingReceivingOffReleasesEveryHoldAndStopsListening)

@@ -157,6 +157,30 @@ TEST_F (OscSendingTest, LaterSendsCarryOnlyWhatChanged)
     EXPECT_TRUE (receivedWithin (quietMs).empty());
 }
 
+TEST_F (OscSendingTest, AMovingObjectSendsItsAnimatedPosition)
+{
+    nextSend();
+
+    set ("object1_trajectoryShape", 9); // "Orbit"
+    set ("object1_trajectorySpeed", 1.0f);
+    for (int block = 0; block < 4; ++block)
+        renderBlock();
+    ASSERT_TRUE (processor->trajectoryEngine.isMoving (0));
+    const auto moved = processor->trajectoryEngine.getCurrentPosition (0);
+    ASSERT_GT (std::abs (moved.azimuth - value ("object1_azimuth")), 1.0f);
+
+    expectMessages (nextSend(), {
+                                    { "/adm/obj/1/aed", { moved.azimuth, moved.elevation, moved.distance } },
+                                    { "/mvn/obj/1/trajectory", { 9 } },
+                                    { "/mvn/obj/1/speed", { 1 } },
+                                });
+
+    // Back to "None": the parameters' position again.
+    set ("object1_trajectoryShape", 0);
+    renderBlock();
+    expectMessages (nextSend(), { { "/adm/obj/1/aed", { -45, 0, 0.5f } }, { "/mvn/obj/1/trajectory", { 0 } } });
+}
+
 TEST_F (OscSendingTest, NothingIsSentWhileSendingIsOffOrNotConnected)
 {
     nextSend();
