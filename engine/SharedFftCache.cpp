@@ -1,5 +1,13 @@
 #include "engine/SharedFftCache.h"
 
+// JUCE's FFT backend keeps function-local statics (its engine list and the FFTW planner's lock)
+// that the cached FFTs need when they are destroyed. Making one FFT here constructs those statics
+// before the cache, so they are destroyed after it when the library is unloaded.
+SharedFftCache::SharedFftCache()
+{
+    const juce::dsp::FFT constructsBackendStatics { 1 };
+}
+
 SharedFftCache& SharedFftCache::getInstance()
 {
     static SharedFftCache cache;

@@ -19,7 +19,7 @@ public:
     static FftPointer getFft (int order);
 
 private:
-    SharedFftCache() = default;
+    SharedFftCache();
     static SharedFftCache& getInstance();
 
     // The spin lock falls back to yielding; it is held only for the lookup and the insertion.
