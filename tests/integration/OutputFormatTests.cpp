@@ -5,7 +5,9 @@
 #include "support/Signals.h"
 #include "tools/host/OfflineRenderer.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 // Every output format as a DAW reaches it: the format and the algorithm restored from a state
 // blob through the VST3 wrapper, applied when the host prepares the instance with its bus.
@@ -18,11 +20,11 @@ using OutputFormatExpectations::lfeChannelOf;
 
 constexpr double rate = 48000.0;
 constexpr int block = 512;
-constexpr int numBlocks = 8;
-// 20 ms: the first echoes (delay plus the taps' 2047-sample lag) arrive within the render.
-constexpr double delayMs = 20.0;
-// The last two blocks hold the first echoes of every tap path.
-constexpr int measuredFrom = (numBlocks - 2) * block;
+constexpr int numBlocks = 9;
+// The four default taps echo at 10, 20, 30 and 40 ms plus the taps' 2047-sample lag: all of
+// them sound in the last block, which is the one measured.
+constexpr double delayMs = 10.0;
+constexpr int measuredFrom = (numBlocks - 1) * block;
 
 // No bus of 25, 36 or 49 channels passes JUCE 7.0.5's VST3 wrapper safely (such widths are
 // refused or crash inside it), so the ambisonic orders 4 to 6 are heard through it only on the
@@ -30,10 +32,13 @@ constexpr int measuredFrom = (numBlocks - 2) * block;
 constexpr int widestBus = 16;
 constexpr int nineOneSixAtmos = 15;
 
-// A bus of `width` channels as a DAW offers it; nine channels are 2nd-order ambisonics.
+// A bus of `width` channels as a DAW offers it. The wrapper refuses nine discrete channels, so
+// the nine of 2nd-order ambisonics come as the ambisonic set.
+constexpr int secondOrderAmbisonicChannels = 9;
+
 juce::AudioChannelSet busOf (int width)
 {
-    return width == outputFormats[18].channels ? juce::AudioChannelSet::ambisonic (2) : HostedPlugin::channelSetFor (width);
+    return width == secondOrderAmbisonicChannels ? juce::AudioChannelSet::ambisonic (2) : HostedPlugin::channelSetFor (width);
 }
 
 // The format in use on the buses tested here: on the widest bus an ambisonic order above 3
