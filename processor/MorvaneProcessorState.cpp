@@ -113,13 +113,16 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     storeSettings (*this, StateMigration::migrate (state, settingsOf (*this)));
 
     // The OSC settings belong to the instance once it has restored its first state: a later
-    // restore (a preset, a pasted state) never reroutes or silences it.
+    // restore (a preset, a pasted state) never reroutes or silences it. The switches are set
+    // without raising settingsDirty: under JUCE's Linux VST3 wrapper the timer runs on the
+    // plug-in's own message thread and would report a flag raised here before the restore
+    // lowers it, marking the host's project changed by the very state the host gave.
     if (! oscReceiveSettingsRestored)
     {
         oscReceivePort = readInteger (state, names::oscReceivePort, defaultOscReceivePort, oscReceivePort);
 
         if (static_cast<bool> (state.getProperty (names::oscReceiveEnabled, false)))
-            setOscReceiveEnabled (true);
+            oscReceiveEnabled = true;
 
         oscReceiveSettingsRestored = true;
     }
@@ -135,7 +138,6 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (static_cast<bool> (state.getProperty (names::oscSendEnabled, false)) && ! oscSendEnabled)
         {
             oscSendEnabled = true;
-            settingsDirty.store (true, std::memory_order_relaxed);
             oscSenderConnected = connectOscSender();
         }
 
@@ -149,7 +151,8 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (const auto* value = parameters.getRawParameterValue (globalTapParameterIds[i]))
             lastGlobalTapValues[i] = value->load (std::memory_order_relaxed);
 
-    // The host gave this state; telling it that the state changed would only mark its project dirty.
+    // The host gave this state; telling it of a change made before the restore would only mark
+    // its project dirty.
     settingsDirty.store (false, std::memory_order_relaxed);
     loadingState.store (false, std::memory_order_relaxed);
     stateRestored.store (true, std::memory_order_relaxed);

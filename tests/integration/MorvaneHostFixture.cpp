@@ -49,6 +49,22 @@ std::unique_ptr<HostedPlugin> MorvaneHostFixture::createInstance()
     return plugin;
 }
 
+juce::String MorvaneHostFixture::vstParameterIdOf (const juce::String& identifier)
+{
+    return juce::String ((juce::uint32) identifier.hashCode() & 0x7fffffffu);
+}
+
+juce::AudioProcessorParameter* MorvaneHostFixture::findParameterByIdentifier (HostedPlugin& plugin, const juce::String& identifier)
+{
+    const auto vstId = vstParameterIdOf (identifier);
+
+    for (auto* parameter : plugin.getInstance().getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter); hosted != nullptr && hosted->getParameterID() == vstId)
+            return parameter;
+
+    return nullptr;
+}
+
 bool MorvaneHostFixture::prepare (HostedPlugin& plugin)
 {
     const auto prepared = plugin.prepare (sampleRate, blockSize, 0);

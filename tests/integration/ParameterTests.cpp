@@ -108,9 +108,6 @@ const TypedText typedTexts[] = {
     { "Tap 05 Trajectory Shape", "Figure-8", "Figure-8" },
 };
 
-// Azimuths in degrees that a new instance gives objects 1 to 12.
-const float startingAzimuths[] = { -45, 45, -135, 135, 0, 90, -90, 180, -30, 30, -60, 60 };
-
 juce::String tapName (int objectNumber, const char* field)
 {
     return "Tap " + juce::String (objectNumber).paddedLeft ('0', 2) + " " + field;
@@ -178,8 +175,7 @@ TEST_F (HostParameters, VstParameterIdsDeriveFromTheStringIdentifiers)
     {
         auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (plugin->findParameter (entry.name));
         ASSERT_NE (hosted, nullptr) << entry.name;
-        const auto expected = (juce::uint32) juce::String (entry.identifier).hashCode() & 0x7fffffffu;
-        EXPECT_EQ (hosted->getParameterID(), juce::String (expected)) << entry.name;
+        EXPECT_EQ (hosted->getParameterID(), vstParameterIdOf (entry.identifier)) << entry.name;
     }
 
     juce::StringArray ids;

@@ -2,6 +2,7 @@
 
 #include "PluginStateHelpers.h"
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -56,8 +57,12 @@ struct MigrationCase
 
 const std::vector<MigrationCase>& migrationCases();
 
-// Gives `processor` the case's settings (by restoring a current state that carries them), then
-// restores the case's old state.
+// Gives the target the case's settings (by restoring a current state that carries them), then
+// restores the case's old state; `restoreXml` restores one state document into the target, so
+// that the target may also sit behind a plug-in wrapper whose state carries the document inside
+// its own.
+void restoreMigrationCase (const std::function<void (const juce::XmlElement&)>& restoreXml, const MigrationCase& migrationCase);
+// The same for a processor that takes the document itself.
 void restoreMigrationCase (juce::AudioProcessor& processor, const MigrationCase& migrationCase);
 
 // Checks the state that the processor saved after `restoreMigrationCase`. `defaults` is the state
@@ -267,16 +272,21 @@ inline std::unique_ptr<juce::XmlElement> makeDefaultsState()
     return PluginStateHelpers::makeStateXml (23, {});
 }
 
-inline void restoreMigrationCase (juce::AudioProcessor& processor, const MigrationCase& c)
+inline void restoreMigrationCase (const std::function<void (const juce::XmlElement&)>& restoreXml, const MigrationCase& c)
 {
     using PluginStateHelpers::makeStateXml;
-    using PluginStateHelpers::restoreStateXml;
 
-    restoreStateXml (processor, *makeStateXml (23, {}, { { "configAlgorithm", c.before.algorithm },
-                                                         { "configHrtfProfile", c.before.hrtfProfile },
-                                                         { "configOutputFormat", c.before.outputFormat },
-                                                         { "configInputFormat", c.before.inputFormat } }));
-    restoreStateXml (processor, *makeStateXml (c.version, c.children, c.properties));
+    restoreXml (*makeStateXml (23, {}, { { "configAlgorithm", c.before.algorithm },
+                                         { "configHrtfProfile", c.before.hrtfProfile },
+                                         { "configOutputFormat", c.before.outputFormat },
+                                         { "configInputFormat", c.before.inputFormat } }));
+    restoreXml (*makeStateXml (c.version, c.children, c.properties));
+}
+
+inline void restoreMigrationCase (juce::AudioProcessor& processor, const MigrationCase& c)
+{
+    restoreMigrationCase ([&processor] (const juce::XmlElement& state) { PluginStateHelpers::restoreStateXml (processor, state); },
+                          c);
 }
 
 inline void expectMigrated (const juce::XmlElement& saved, const juce::XmlElement& defaults, const MigrationCase& c)

@@ -162,6 +162,38 @@ TEST_F (PluginState, OnlyTheFirstRestoreTakesTheOscSettingsAndASwitchOnlyTurnsOn
     EXPECT_EQ (processor.currentPresetIndex, 4);
 }
 
+// Under JUCE's Linux VST3 wrapper the processor's timer ticks on the plug-in's own message thread
+// while the host restores on its thread; a dirty flag raised anywhere inside a restore could be
+// reported before the restore lowers it again. The parameter listener looks in from the middle of
+// the restore, after the OSC settings are taken.
+TEST_F (PluginState, ARestoreThatSwitchesOscOnNeverRaisesTheDirtyFlagOnTheWay)
+{
+    struct DirtyFlagWatcher : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit DirtyFlagWatcher (MorvaneProcessor& p) : processor (p) {}
+        void parameterChanged (const juce::String&, float) override
+        {
+            ++calls;
+            sawDirty = sawDirty || processor.settingsDirty.load();
+        }
+        MorvaneProcessor& processor;
+        int calls = 0;
+        bool sawDirty = false;
+    } watcher { processor };
+
+    processor.parameters.addParameterListener ("delayTime", &watcher);
+    restoreStateXml (processor, *makeStateXml (23, { { "delayTime", 750.0 } },
+                                               { { "oscReceiveEnabled", 1 }, { "oscSendEnabled", 1 },
+                                                 { "oscSendIP", "127.0.0.1" }, { "oscSendPort", 9 } }));
+    processor.parameters.removeParameterListener ("delayTime", &watcher);
+
+    EXPECT_EQ (watcher.calls, 1);
+    EXPECT_TRUE (processor.oscReceiveEnabled);
+    EXPECT_TRUE (processor.oscSendEnabled);
+    EXPECT_FALSE (watcher.sawDirty);
+    EXPECT_FALSE (processor.settingsDirty);
+}
+
 TEST_F (PluginState, FirstRestoreWithoutOscPropertiesTakesTheDefaultsAndUsesUpTheRule)
 {
     processor.oscReceivePort = 5000;

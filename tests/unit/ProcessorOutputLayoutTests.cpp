@@ -201,10 +201,12 @@ TEST_F (ProcessorOutputLayout, RapidFormatChangesNeverRewriteTheLayoutOfARunning
             const auto atStart = fingerprint (layout);
             std::this_thread::sleep_for (std::chrono::microseconds (200));
             const auto atEnd = fingerprint (layout);
+            const auto formatIdAtEnd = layout.formatId;
+            // From here on the block is the builder's again.
             processor->releaseOutputLayout();
 
             const auto known = expected.find (formatId);
-            if (atStart != atEnd || layout.formatId != formatId || known == expected.end() || known->second != atStart)
+            if (atStart != atEnd || formatIdAtEnd != formatId || known == expected.end() || known->second != atStart)
                 ++torn;
             ++blocks;
         }

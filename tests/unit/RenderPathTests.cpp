@@ -1,3 +1,4 @@
+#include "support/OutputFormatExpectations.h"
 #include "support/ProcessorHarness.h"
 #include "support/Signals.h"
 
@@ -10,30 +11,15 @@
 
 namespace
 {
+using OutputFormatExpectations::formatUsedOn;
+using OutputFormatExpectations::lfeChannelOf;
+
 constexpr int tapLag = PitchShifter::bypassLatencySamples;
 constexpr float wetGain = 0.70710677f; // sin (π/4): dry/wet 50 %
 
 float distanceGainFor (float distance)
 {
     return 1.0f / std::max (0.1f, 4.0f * distance + 0.25f);
-}
-
-// The output channel of a format's LFE, -1 without one: channel 3 in the surround and height
-// layouts, the last one in the 13.1 layout.
-int lfeChannelOf (int formatId)
-{
-    if (! outputFormats[(size_t) formatId].hasLfe)
-        return -1;
-    return formatId == 16 ? 13 : 3;
-}
-
-// The format a bus of `width` channels gets for a request: the request when it fits, Binaural
-// and Stereo always, Binaural on the narrow buses tested here otherwise.
-int formatUsedOn (int requested, int width)
-{
-    if (requested <= 1 || width >= outputFormats[(size_t) requested].channels)
-        return requested;
-    return 0;
 }
 
 // Twelve objects spread round the listener, some above and below the horizon.

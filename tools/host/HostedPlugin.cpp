@@ -53,16 +53,21 @@ juce::AudioChannelSet HostedPlugin::channelSetFor (int numChannels)
 
 bool HostedPlugin::setChannelCounts (int numInputChannels, int numOutputChannels)
 {
+    return setMainBuses (channelSetFor (numInputChannels), channelSetFor (numOutputChannels));
+}
+
+bool HostedPlugin::setMainBuses (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output)
+{
     release();
 
     auto layout = instance->getBusesLayout();
 
-    if (layout.outputBuses.isEmpty() || (layout.inputBuses.isEmpty() && numInputChannels > 0))
+    if (layout.outputBuses.isEmpty() || (layout.inputBuses.isEmpty() && ! input.isDisabled()))
         return false;
 
     if (! layout.inputBuses.isEmpty())
-        layout.inputBuses.getReference (0) = channelSetFor (numInputChannels);
-    layout.outputBuses.getReference (0) = channelSetFor (numOutputChannels);
+        layout.inputBuses.getReference (0) = input;
+    layout.outputBuses.getReference (0) = output;
 
     return instance->setBusesLayout (layout) && instance->getBusesLayout() == layout;
 }

@@ -24,6 +24,8 @@ public:
     // Asks the plug-in for this main-bus layout while it is not prepared; true when it accepted
     // it and the layout is now in force. A refused layout leaves the previous one.
     bool setChannelCounts (int numInputChannels, int numOutputChannels);
+    // The same for the main buses' channel sets themselves (an ambisonic set, say).
+    bool setMainBuses (const juce::AudioChannelSet& input, const juce::AudioChannelSet& output);
     int getNumInputChannels() const;
     int getNumOutputChannels() const;
 
