@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AmbisonicDecoder.h"
+#include "engine/Angles.h"
 #include "engine/SpeakerLayout.h"
 #include "engine/VbapTriplet.h"
 
@@ -29,7 +30,7 @@ constexpr int lastStereoMode = 11;
 struct SourceDirection
 {
     // From the degrees of parameters and positions to the radians used here.
-    static constexpr float degreesToRadians = 0.017453292f;
+    static constexpr float degreesToRadians = Angles::degreesToRadians;
 
     float azimuth = 0.0f;
     float elevation = 0.0f;

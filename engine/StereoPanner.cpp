@@ -1,5 +1,7 @@
 #include "engine/StereoPanner.h"
 
+#include "engine/Angles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,7 @@ namespace StereoPanner
 namespace
 {
 constexpr float quarterPi = 0.7853982f;
-constexpr float halfPi = 1.5707964f;
+constexpr float halfPi = Angles::halfPi;
 constexpr float inverseSqrt2 = 0.70710677f;
 
 // Mid weight of "MS Encode": 1 in front, 0.5 behind.

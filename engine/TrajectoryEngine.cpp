@@ -1,5 +1,6 @@
 #include "engine/TrajectoryEngine.h"
 
+#include "engine/Angles.h"
 #include "engine/TrajectoryShape.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@ namespace tables = TrajectoryShapeTables;
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
-constexpr float degreesToRadians = 0.017453292f;
+constexpr float degreesToRadians = Angles::degreesToRadians;
 constexpr float radiansToDegrees = 57.29578f;
 
 constexpr float bounceSwingDegrees = 180.0f;

@@ -49,7 +49,8 @@ class MorvaneProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int numObjects = ParameterLayout::numObjects;
-    static constexpr int latencySamples = 2048;
+    // The dry path is delayed by exactly the latency the host is told of.
+    static constexpr int latencySamples = DryDelay::delaySamples;
     static constexpr double tailSeconds = 24.0;
     static constexpr int timerIntervalMs = 16;
     static constexpr int defaultOscReceivePort = 4002;

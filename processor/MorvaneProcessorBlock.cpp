@@ -1,5 +1,6 @@
 #include "processor/MorvaneProcessor.h"
 
+#include "engine/Angles.h"
 #include "engine/HeadModelProfiles.h"
 #include "engine/OutputFormatTable.h"
 #include "engine/Saturation.h"
@@ -12,7 +13,7 @@
 namespace
 {
 constexpr float degreesToRadians = SourceDirection::degreesToRadians;
-constexpr float halfPi = 1.5707964f;
+constexpr float halfPi = Angles::halfPi;
 constexpr float switchThreshold = 0.5f;
 constexpr float silentGainDb = -100.0f;
 constexpr float decibelsToExponent = 0.05f;

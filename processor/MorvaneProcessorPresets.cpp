@@ -1,8 +1,9 @@
 #include "processor/MorvaneProcessor.h"
 
+#include "engine/Angles.h"
 #include "presets/FactoryPresets.h"
-#include "presets/PresetFiles.h"
 #include "presets/PresetFields.h"
+#include "presets/PresetFiles.h"
 #include "presets/PresetJson.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace
 constexpr const char* userCategory = "User";
 constexpr const char* subFolderCategoryPrefix = "User / ";
 constexpr int highestHrtfProfile = 5;
-constexpr float degreesToRadians = 0.017453292f;
+constexpr float degreesToRadians = Angles::degreesToRadians;
 
 template <typename>
 constexpr bool alwaysFalse = false;

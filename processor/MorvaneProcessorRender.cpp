@@ -1,5 +1,6 @@
 #include "processor/MorvaneProcessor.h"
 
+#include "engine/Angles.h"
 #include "engine/Saturation.h"
 #include "engine/StereoPanner.h"
 
@@ -9,8 +10,8 @@
 namespace
 {
 constexpr float degreesToRadians = SourceDirection::degreesToRadians;
-constexpr float halfPi = 1.5707964f;
-constexpr float pi = 3.14159265f;
+constexpr float halfPi = Angles::halfPi;
+constexpr float pi = Angles::pi;
 // Both delay lines are written through this factor, leaving the soft clip some room.
 constexpr float writeGain = 0.98f;
 // The LFE channel carries the low-passed sum of the taps at about -10 dB.
