@@ -28,8 +28,11 @@ configure() {
     cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${sofa_args[@]}" "$@"
 }
 
+# Parallel jobs for the build and the tests; MORVANE_JOBS lowers it on a machine shared with other work.
+jobs="${MORVANE_JOBS:-$(nproc)}"
+
 build() {
-    cmake --build "$build_dir" --parallel "$(nproc)" "$@"
+    cmake --build "$build_dir" --parallel "$jobs" "$@"
 }
 
 export CCACHE_BASEDIR="$repo_root"
