@@ -20,12 +20,9 @@ install_missing_packages() {
     fi
 }
 
+# The HRTF data sets embed from resources/sofa, which the project carries.
 configure() {
-    local sofa_args=()
-    if [ -d "$repo_root/../shared/sofa" ]; then
-        sofa_args=(-DMORVANE_SOFA_DIR="$(cd "$repo_root/../shared/sofa" && pwd)")
-    fi
-    cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${sofa_args[@]}" "$@"
+    cmake -S "$repo_root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
 # Parallel jobs for the build and the tests; MORVANE_JOBS lowers it on a machine shared with other work.

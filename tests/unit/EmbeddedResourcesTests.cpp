@@ -32,6 +32,18 @@ TEST (EmbeddedResources, HoldTheDataSetFilesByteForByte)
     }
 }
 
+// The project carries its data sets: a build left at the default folder embeds every one, so a
+// clone with nothing beside it has all five HRTF profiles.
+TEST (EmbeddedResources, TheDefaultBuildCarriesEveryDataSet)
+{
+    if (! MORVANE_SOFA_DIR_IS_DEFAULT)
+        GTEST_SKIP() << "this build embeds the data sets of " << MORVANE_SOFA_DIR;
+
+    for (const auto& profile : hrtfProfiles)
+        if (profile.resourceName != nullptr)
+            EXPECT_GT (EmbeddedResources::get (profile.resourceName).size, 0u) << profile.resourceName;
+}
+
 TEST (EmbeddedResources, UnknownNamesAreEmpty)
 {
     for (const auto* name : { "", "missing.sofa", "hutubs_pp2", static_cast<const char*> (nullptr) })

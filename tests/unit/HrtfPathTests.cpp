@@ -1,3 +1,5 @@
+#include "engine/HrtfProfiles.h"
+#include "resources/EmbeddedResources.h"
 #include "support/ProcessorHarness.h"
 #include "support/Signals.h"
 
@@ -30,9 +32,20 @@ void prepareBinaural (ProcessorHarness& host)
     host.set ("delayTime", 5.0f);
     host.prepare (rate, blockSize);
 }
+
+// A build pointed at a folder without the data set has nothing to load: the path is then untestable.
+class HrtfPath : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (EmbeddedResources::get (hrtfProfiles[(size_t) kemarProfile].resourceName).size == 0)
+            GTEST_SKIP() << "data set not embedded in this build";
+    }
+};
 } // namespace
 
-TEST (HrtfPath, ARendererSwapIsAcknowledgedAndCrossfadedOverEightBusyBlocks)
+TEST_F (HrtfPath, ARendererSwapIsAcknowledgedAndCrossfadedOverEightBusyBlocks)
 {
     ProcessorHarness host;
     prepareBinaural (host);
@@ -56,7 +69,7 @@ TEST (HrtfPath, ARendererSwapIsAcknowledgedAndCrossfadedOverEightBusyBlocks)
     EXPECT_EQ (host->hrtfRendererInUse.load(), 1);
 }
 
-TEST (HrtfPath, MeasuredResponsesPlaceALeftTapOnTheLeft)
+TEST_F (HrtfPath, MeasuredResponsesPlaceALeftTapOnTheLeft)
 {
     ProcessorHarness host;
     host.enableOnly ({ 0 });
@@ -74,7 +87,7 @@ TEST (HrtfPath, MeasuredResponsesPlaceALeftTapOnTheLeft)
     EXPECT_GT (left, 2.0f * right);
 }
 
-TEST (HrtfPath, LeavingBinauralDuringACrossfadeFreesTheRenderers)
+TEST_F (HrtfPath, LeavingBinauralDuringACrossfadeFreesTheRenderers)
 {
     ProcessorHarness host (12);
     prepareBinaural (host);
@@ -91,7 +104,7 @@ TEST (HrtfPath, LeavingBinauralDuringACrossfadeFreesTheRenderers)
     EXPECT_EQ (host->hrtfRendererInUse.load(), host->activeHrtfRenderer.load());
 }
 
-TEST (HrtfPath, AClearLeavesNoEchoInTheRenderers)
+TEST_F (HrtfPath, AClearLeavesNoEchoInTheRenderers)
 {
     ProcessorHarness host;
     host.set ("feedback", 0.7f);
@@ -107,7 +120,7 @@ TEST (HrtfPath, AClearLeavesNoEchoInTheRenderers)
     EXPECT_EQ (peakOf (after, 1, blockSize), 0.0f);
 }
 
-TEST (HrtfPath, BlocksLongerThanPreparedRestrideTheTapBuffers)
+TEST_F (HrtfPath, BlocksLongerThanPreparedRestrideTheTapBuffers)
 {
     ProcessorHarness host;
     prepareBinaural (host);

@@ -1,3 +1,5 @@
+#include "engine/HrtfProfiles.h"
+#include "resources/EmbeddedResources.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorHarness.h"
 #include "support/Signals.h"
@@ -57,6 +59,11 @@ TEST (RealTime, SteadyBlocksAllocateNothingInEveryRenderPath)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+
+        // A build pointed at a folder without the data set cannot take this path; the others still run.
+        if (c.hrtfProfile != 0 && EmbeddedResources::get (hrtfProfiles[(size_t) c.hrtfProfile].resourceName).size == 0)
+            continue;
+
         ProcessorHarness host (c.width);
         host->configOutputFormat = c.format;
         host->configAlgorithm = c.algorithm;
