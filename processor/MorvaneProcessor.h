@@ -63,10 +63,22 @@ public:
     // Azimuths in degrees that a new instance gives objects 1 to 12 (as values, not defaults).
     static constexpr std::array<float, numObjects> startingAzimuths { -45, 45, -135, 135, 0, 90, -90, 180, -30, 30, -60, 60 };
 
+    // Hosts with rules of their own. Live: a stereo output bus by default, and some parameters not
+    // automatable. Ardour: a stereo output bus by default (it feeds a stereo track's process call
+    // with the scanned bus width even after agreeing on stereo, and the wrapper then outputs silence).
+    enum class Host
+    {
+        other,
+        abletonLive,
+        ardour
+    };
+
     // Asks the framework which host this is.
     MorvaneProcessor();
-    // Tests build the Ableton Live variant, or keep presets under a profile folder of their own,
-    // through this one.
+    // Tests build a host's variant, or keep presets under a profile folder of their own, through
+    // these.
+    explicit MorvaneProcessor (Host host,
+                               const juce::File& profileFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     explicit MorvaneProcessor (bool isAbletonLive,
                                const juce::File& profileFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     ~MorvaneProcessor() override;
@@ -94,7 +106,7 @@ public:
     // the object, otherwise from the parameters. Indices outside 0..11 give a default position.
     ObjectPosition getObjectPosition (int objectIndex) const;
 
-    static bool hostIsAbletonLive();
+    static Host detectHost();
 
     // Message thread: whether the processor's 16 ms timer runs (from prepareToPlay to
     // releaseResources).
@@ -347,7 +359,7 @@ public:
     juce::Array<int> presetDisplayOrder;
 
 private:
-    static BusesProperties makeBuses (bool isAbletonLive);
+    static BusesProperties makeBuses (Host host);
 
     void timerCallback() override;
     void oscMessageReceived (const juce::OSCMessage& message) override;

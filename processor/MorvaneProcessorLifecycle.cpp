@@ -9,9 +9,10 @@ namespace
 {
 // The widest named layout that the VST3 wrapper maps to a speaker arrangement and back without
 // loss: every speaker format fits, and ambisonics up to third order.
-juce::AudioChannelSet defaultOutputSet (bool isAbletonLive)
+juce::AudioChannelSet defaultOutputSet (MorvaneProcessor::Host host)
 {
-    return isAbletonLive ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::create9point1point6();
+    return host == MorvaneProcessor::Host::other ? juce::AudioChannelSet::create9point1point6()
+                                                 : juce::AudioChannelSet::stereo();
 }
 
 constexpr const char* objectFieldIds[] = { "enabled",       "azimuth",    "elevation", "distance",
@@ -38,25 +39,33 @@ const std::array<const char*, MorvaneProcessor::numCachedGlobalParameters> Morva
     "globalTapDoppler", "globalTapSpeed"
 };
 
-juce::AudioProcessor::BusesProperties MorvaneProcessor::makeBuses (bool isAbletonLive)
+juce::AudioProcessor::BusesProperties MorvaneProcessor::makeBuses (Host host)
 {
     return BusesProperties()
         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Output", defaultOutputSet (isAbletonLive), true);
+        .withOutput ("Output", defaultOutputSet (host), true);
 }
 
-bool MorvaneProcessor::hostIsAbletonLive()
+MorvaneProcessor::Host MorvaneProcessor::detectHost()
 {
-    return juce::PluginHostType().isAbletonLive();
+    const juce::PluginHostType hostType;
+    if (hostType.isAbletonLive())
+        return Host::abletonLive;
+    return hostType.isArdour() ? Host::ardour : Host::other;
 }
 
-MorvaneProcessor::MorvaneProcessor() : MorvaneProcessor (hostIsAbletonLive())
+MorvaneProcessor::MorvaneProcessor() : MorvaneProcessor (detectHost())
 {
 }
 
 MorvaneProcessor::MorvaneProcessor (bool isAbletonLive, const juce::File& profileFolder)
-    : juce::AudioProcessor (makeBuses (isAbletonLive)),
-      parameters (*this, nullptr, "Parameters", createParameterLayout (isAbletonLive)),
+    : MorvaneProcessor (isAbletonLive ? Host::abletonLive : Host::other, profileFolder)
+{
+}
+
+MorvaneProcessor::MorvaneProcessor (Host host, const juce::File& profileFolder)
+    : juce::AudioProcessor (makeBuses (host)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout (host == Host::abletonLive)),
       presetProfileFolder (profileFolder)
 {
     cacheParameterPointers();

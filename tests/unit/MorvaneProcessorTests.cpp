@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 void setRaw (MorvaneProcessor& processor, const juce::String& id, float value)
@@ -32,6 +34,54 @@ TEST (MorvaneProcessor, OutputBusFollowsTheHost)
 
     MorvaneProcessor live (true);
     EXPECT_EQ (live.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+}
+
+// Ardour starts stereo like Live, but keeps every parameter automatable; in every host the VST3
+// build still takes whatever layout the host proposes.
+TEST (MorvaneProcessor, EachHostsDefaultBusAndAutomationWithEveryLayoutAccepted)
+{
+    using Host = MorvaneProcessor::Host;
+    const struct
+    {
+        Host host;
+        juce::AudioChannelSet defaultOutput;
+        bool someParametersFixed;
+    } cases[] = {
+        { Host::other, juce::AudioChannelSet::create9point1point6(), false },
+        { Host::abletonLive, juce::AudioChannelSet::stereo(), true },
+        { Host::ardour, juce::AudioChannelSet::stereo(), false },
+    };
+
+    const juce::AudioChannelSet proposals[] = {
+        juce::AudioChannelSet::stereo(),        juce::AudioChannelSet::mono(),
+        juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create7point1point4(),
+        juce::AudioChannelSet::create9point1point6(), juce::AudioChannelSet::ambisonic (3),
+        juce::AudioChannelSet::discreteChannels (16),
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.host);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+        MorvaneProcessor processor (c.host);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), c.defaultOutput);
+        EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+
+        const auto fixed = std::count_if (processor.getParameters().begin(), processor.getParameters().end(),
+                                          [] (auto* parameter) { return ! parameter->isAutomatable(); });
+        EXPECT_EQ (fixed > 0, c.someParametersFixed);
+
+        for (const auto& output : proposals)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::stereo());
+            layout.outputBuses.add (output);
+            EXPECT_TRUE (processor.setBusesLayout (layout)) << output.getDescription();
+            EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), output);
+        }
+    }
 }
 
 TEST (MorvaneProcessor, StartsWithTheTwelveAzimuthsAsValues)
