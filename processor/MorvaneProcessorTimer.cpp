@@ -34,6 +34,9 @@ void MorvaneProcessor::timerCallback()
 
     if (settingsDirty.exchange (false))
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+
+    for (auto& reporter : steppedValueReporters)
+        reporter->reportIfHostValueWasSnapped();
 }
 
 void MorvaneProcessor::updateHrtfRenderer()

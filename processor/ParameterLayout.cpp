@@ -1,6 +1,7 @@
 #include "processor/ParameterLayout.h"
 
 #include "processor/ParameterValueTexts.h"
+#include "processor/SwitchParameter.h"
 
 namespace ParameterLayout
 {
@@ -136,7 +137,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& 
     switch (spec.kind)
     {
         case Kind::boolean:
-            return std::make_unique<juce::AudioParameterBool> (
+            return std::make_unique<SwitchParameter> (
                 id, name, defaultValue > 0.5f, makeAttributes<juce::AudioParameterBoolAttributes> (spec, isAbletonLive));
 
         case Kind::choice:
