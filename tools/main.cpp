@@ -44,7 +44,8 @@ usage:
       Renders a WAV file or a generated signal through the plug-in and writes the main output
       as a 32-bit float WAV. Prints a JSON summary (layout accepted, channels, latency, peak).
         --in FILE.wav             input file (its rate is the default rate)
-        --signal KIND             impulse | sine | noise | silence (default impulse)
+        --signal KIND             impulse | sine | noise | silence | pluck (default impulse);
+                                  pluck is a plucked-string phrase of two seconds
         --frequency HZ            sine frequency (default 1000)
         --seed N                  noise seed (default 1)
         --amplitude A             signal amplitude, linear (default 0.5)
@@ -60,7 +61,11 @@ usage:
         --stopped                 the transport is stopped (default: playing)
         --set "NAME=VALUE"        set a parameter by display name to a normalised value
         --set-text "NAME=TEXT"    set a parameter through the plug-in's text conversion
-                                  (both repeatable, applied in order after --load-state)
+        --state-attribute "NAME=VALUE"
+                                  set an attribute of the plug-in's own XML state (a JUCE
+                                  plug-in's settings that are not parameters, such as Morvane's
+                                  configOutputFormat) and restore it
+                                  (all three repeatable, applied in order after --load-state)
         --message-loop-ms MS      host message loop time between blocks (default 2); a
                                   JUCE plug-in runs its own timers on its own thread
         --load-state FILE         restore a saved state before rendering
@@ -135,7 +140,7 @@ private:
 const juce::StringArray knownOptions { "--inputs",   "--outputs",   "--rate",      "--block",    "--load-state",
                                        "--in",       "--signal",    "--frequency", "--seed",     "--amplitude",
                                        "--seconds",  "--samples",   "--tempo",     "--position", "--set",
-                                       "--set-text", "--message-loop-ms", "--save-state", "--out" };
+                                       "--set-text", "--state-attribute", "--message-loop-ms", "--save-state", "--out" };
 const juce::StringArray knownFlags { "--stopped", "--no-prepare" };
 
 int fail (const juce::String& message, int code = exitFailure)
@@ -184,7 +189,7 @@ bool applyStateAndParameters (HostedPlugin& plugin, const Arguments& args, juce:
 
     for (const auto& [option, assignment] : args.options)
     {
-        if (option != "--set" && option != "--set-text")
+        if (option != "--set" && option != "--set-text" && option != "--state-attribute")
             continue;
 
         const auto name = assignment.upToFirstOccurrenceOf ("=", false, false);
@@ -194,6 +199,13 @@ bool applyStateAndParameters (HostedPlugin& plugin, const Arguments& args, juce:
         {
             error = option + " needs NAME=VALUE, not \"" + assignment + "\"";
             return false;
+        }
+
+        if (option == "--state-attribute")
+        {
+            if (! plugin.setStateAttribute (name, value, error))
+                return false;
+            continue;
         }
 
         const auto found = option == "--set" ? plugin.setParameterValue (name, value.getFloatValue())
@@ -320,7 +332,7 @@ bool makeRenderInput (const Arguments& args, int numChannels, RenderInput& input
     const auto kind = SignalGenerator::kindFromName (args.get ("--signal", SignalGenerator::nameOf (signal.kind)));
     if (! kind.has_value())
     {
-        error = "unknown signal \"" + args.get ("--signal") + "\" (impulse, sine, noise, silence)";
+        error = "unknown signal \"" + args.get ("--signal") + "\" (impulse, sine, noise, silence, pluck)";
         return false;
     }
 

@@ -217,3 +217,36 @@ bool HostedPlugin::loadState (const juce::File& file, juce::String& error)
     setState (state);
     return true;
 }
+
+bool HostedPlugin::setStateAttribute (const juce::String& name, const juce::String& value, juce::String& error)
+{
+    // JUCE's VST3 host wraps the component's bytes (base64) in a document of its own.
+    constexpr const char* hostStateTag = "VST3PluginState";
+    constexpr const char* componentStateTag = "IComponent";
+
+    const auto hostState = getState();
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto* component = hostXml != nullptr && hostXml->hasTagName (hostStateTag) ? hostXml->getChildByName (componentStateTag)
+                                                                                     : nullptr;
+    juce::MemoryBlock componentState;
+    std::unique_ptr<juce::XmlElement> pluginXml;
+    if (component != nullptr && componentState.fromBase64Encoding (component->getAllSubText()))
+        pluginXml = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+
+    if (pluginXml == nullptr)
+    {
+        error = "the plug-in's state is not an XML document, so it has no attribute " + name;
+        return false;
+    }
+
+    pluginXml->setAttribute (name, value);
+    juce::MemoryBlock newComponentState;
+    juce::AudioProcessor::copyXmlToBinary (*pluginXml, newComponentState);
+
+    juce::XmlElement newHostState (hostStateTag);
+    newHostState.createNewChildElement (componentStateTag)->addTextElement (newComponentState.toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (newHostState, blob);
+    setState (blob);
+    return true;
+}

@@ -54,6 +54,10 @@ public:
     void setState (const juce::MemoryBlock& state);
     bool saveState (const juce::File& file, juce::String& error);
     bool loadState (const juce::File& file, juce::String& error);
+    // For a plug-in whose own state is an XML document in JUCE's binary form (a JUCE plug-in's
+    // usually is): sets an attribute on that document's root and restores it into the component.
+    // False, with the reason in `error`, when the component's state is not such a document.
+    bool setStateAttribute (const juce::String& name, const juce::String& value, juce::String& error);
 
     static constexpr int defaultSettleMs = 50;
 
