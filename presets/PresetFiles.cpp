@@ -90,12 +90,21 @@ bool isWithinFolder (const juce::File& entry, const juce::File& folder)
            == realFolder.end();
 }
 
+bool isRegularFile (const juce::File& entry)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::u8path (entry.getFullPathName().toRawUTF8()), error);
+}
+
 juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::File& root)
 {
     juce::Array<juce::File> files;
 
     for (const auto* pattern : presetFilePatterns)
         files.addArray (folder.findChildFiles (juce::File::findFiles, false, pattern));
+
+    // The listing keeps every entry that is not a folder: FIFOs, sockets and devices too.
+    files.removeIf ([] (const juce::File& file) { return ! isRegularFile (file); });
 
     return insideRootSorted (std::move (files), root);
 }
@@ -107,7 +116,8 @@ juce::Array<juce::File> findSubFolders (const juce::File& folder, const juce::Fi
 
 juce::String readPresetText (const juce::File& file)
 {
-    if (file.getSize() > maxPresetFileBytes)
+    // Opening a FIFO for reading blocks until a writer comes.
+    if (! isRegularFile (file) || file.getSize() > maxPresetFileBytes)
         return {};
 
     juce::FileInputStream stream (file);

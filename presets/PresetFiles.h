@@ -18,14 +18,19 @@ juce::String legalFileName (const juce::String& name);
 // True when the entry, with every link resolved, is the folder or lies inside it.
 bool isWithinFolder (const juce::File& entry, const juce::File& folder);
 
-// The files directly in `folder` that match "*.mvnpreset" or "*.json", and the folders directly
-// in it, each sorted by full path ignoring case. Entries that resolve outside `root` (links out
-// of the user folder) are left out.
+// True when the entry, with every link resolved, is a regular file. Asked without opening it, so
+// that a FIFO or a device never blocks the caller.
+bool isRegularFile (const juce::File& entry);
+
+// The regular files directly in `folder` that match "*.mvnpreset" or "*.json", and the folders
+// directly in it, each sorted by full path ignoring case. Entries that resolve outside `root`
+// (links out of the user folder) are left out.
 juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::File& root);
 juce::Array<juce::File> findSubFolders (const juce::File& folder, const juce::File& root);
 
 // The whole text of a preset file (UTF-8, or UTF-16 with a byte-order mark; other bytes are read
-// as Windows-1252); empty when the file cannot be read or is larger than maxPresetFileBytes.
+// as Windows-1252); empty when the file cannot be read, is not a regular file or is larger than
+// maxPresetFileBytes.
 juce::String readPresetText (const juce::File& file);
 
 // The hidden file beside the target that a save writes first; its suffix keeps it out of every

@@ -1,6 +1,7 @@
 #include "presets/PresetJson.h"
 
 #include "presets/PresetFields.h"
+#include "presets/PresetTextCheck.h"
 #include "presets/TrajectoryShapeNames.h"
 #include "processor/LegacyTrajectoryShapes.h"
 
@@ -203,6 +204,9 @@ juce::String presetToJson (const Preset& preset)
 Preset presetFromJson (const juce::String& text)
 {
     Preset preset;
+
+    if (! PresetTextCheck::isWithinParserLimits (text))
+        return preset;
 
     const auto document = juce::JSON::parse (text);
     const auto* object = document.getDynamicObject();

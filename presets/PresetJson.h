@@ -12,4 +12,5 @@ juce::String presetToJson (const Preset& preset);
 // Never fails: text that is not a JSON object gives the record defaults; inside an object an
 // absent or null key reads as zero, false or empty text (the two resonances as 0.707 when
 // absent), and numeric trajectory shapes are taken in the older numbering. Nothing is clamped.
+// Text beyond PresetTextCheck's limits counts as text that does not parse.
 Preset presetFromJson (const juce::String& text);

@@ -5,6 +5,7 @@
 #include "presets/PresetFields.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetJson.h"
+#include "presets/PresetTextCheck.h"
 
 #include <algorithm>
 #include <vector>
@@ -103,8 +104,9 @@ void appendUserPresets (juce::Array<Preset>& presets,
 {
     for (const auto& file : PresetFiles::findPresetFiles (folder, root))
     {
+        // A file that the JSON parser could not read safely is left out like an unreadable one.
         const auto text = PresetFiles::readPresetText (file);
-        if (text.isEmpty())
+        if (text.isEmpty() || ! PresetTextCheck::isWithinParserLimits (text))
             continue;
 
         auto preset = presetFromJson (text);

@@ -2,8 +2,10 @@
 
 #include "processor/StateMigration.h"
 #include "processor/StateProperties.h"
+#include "processor/StateTextCheck.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -25,10 +27,10 @@ void storeSettings (MorvaneProcessor& processor, const ProcessorSettings& settin
     processor.configInputFormat.store (settings.inputFormat, std::memory_order_relaxed);
 }
 
-// Whether the text that getXmlFromBinary would parse is valid UTF-8. The framework's XML parser
-// steps a multi-byte sequence without checking its bytes, so a truncated sequence at the end of a
-// corrupt blob's text would make it read past the end. A blob without text counts as valid: the
-// framework reads nothing from it.
+// Whether the text that getXmlFromBinary would parse is safe to give the framework's XML parser:
+// valid UTF-8 (the parser steps a multi-byte sequence without checking its bytes, so a truncated
+// one at the end of a corrupt blob's text would make it read past the end), and a document that
+// StateTextCheck accepts (the parser hangs or overflows its stack on some damaged markup).
 bool holdsValidText (const void* data, int sizeInBytes)
 {
     // Magic number and text length, as copyXmlToBinary writes them.
@@ -41,7 +43,18 @@ bool holdsValidText (const void* data, int sizeInBytes)
     const auto declaredLength = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
     const auto textBytes = juce::jmin (sizeInBytes - headerBytes, declaredLength);
 
-    return textBytes <= 0 || juce::CharPointer_UTF8::isValidString (bytes + headerBytes, textBytes);
+    // A blob without text: the framework reads nothing from it.
+    if (textBytes <= 0)
+        return true;
+
+    const auto* text = bytes + headerBytes;
+    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return false;
+
+    // The stored length counts the terminating zero byte, and the framework's text ends at the
+    // first zero byte in any case.
+    const auto* end = static_cast<const char*> (std::memchr (text, 0, (size_t) textBytes));
+    return StateTextCheck::isAcceptable (text, end != nullptr ? (size_t) (end - text) : (size_t) textBytes);
 }
 
 int readInteger (const juce::ValueTree& state, const char* property, int whenAbsent, int whenUnreadable)

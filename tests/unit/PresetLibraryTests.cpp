@@ -3,10 +3,15 @@
 #include "presets/PresetFiles.h"
 #include "presets/PresetJson.h"
 #include "processor/MorvaneProcessor.h"
+#include "support/HangWatchdog.h"
 #include "support/PresetParameterValues.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#if JUCE_LINUX || JUCE_MAC
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -238,7 +243,41 @@ TEST_F (PresetLibrary, OversizedFilesAreSkipped)
     EXPECT_EQ (userNames (*processor), std::vector<juce::String> { "Small" });
 }
 
+TEST_F (PresetLibrary, FilesBeyondTheParserLimitsAreSkipped)
+{
+    writeFile ("Arrays.json", juce::String::repeatedString ("[", 100000));
+    writeFile ("Deep.mvnpreset", "{ \"name\": \"Deep\", \"x\": " + juce::String::repeatedString ("{\"a\":", 30) + " }");
+    writeFile ("Huge.mvnpreset", "{ \"name\": \"Huge\", \"delayTime\": 99999999999999999999999 }");
+    writeFile ("Small.mvnpreset", "{ \"name\": \"Small\" }");
+
+    auto processor = makeProcessor();
+    EXPECT_EQ (userNames (*processor), std::vector<juce::String> { "Small" });
+}
+
 #if JUCE_LINUX || JUCE_MAC
+TEST_F (PresetLibrary, OnlyRegularFilesAreOpened)
+{
+    // Opening any of these for reading would block until a writer came: the scan must not.
+    ASSERT_TRUE (userFolder().createDirectory().wasOk());
+    const auto fifo = userFolder().getChildFile ("Pipe.json");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (fifo.createSymbolicLink (userFolder().getChildFile ("Linked.mvnpreset"), false));
+    const auto drums = userFolder().getChildFile ("Drums");
+    ASSERT_TRUE (drums.createDirectory().wasOk());
+    ASSERT_EQ (mkfifo (drums.getChildFile ("Pipe.mvnpreset").getFullPathName().toRawUTF8(), 0600), 0);
+    writeFile ("Small.mvnpreset", "{ \"name\": \"Small\" }");
+    writeFile ("Drums/Kick.mvnpreset", "{ \"name\": \"Kick\" }");
+
+    HangWatchdog watchdog { std::chrono::seconds (10) };
+    std::unique_ptr<MorvaneProcessor> processor;
+    watchdog.time ("preset scan over FIFOs", [&] { processor = makeProcessor(); });
+
+    EXPECT_EQ (userNames (*processor), (std::vector<juce::String> { "Small", "Kick" }));
+    EXPECT_EQ (PresetFiles::readPresetText (fifo), juce::String());
+    EXPECT_FALSE (PresetFiles::isRegularFile (userFolder().getChildFile ("Linked.mvnpreset")));
+    EXPECT_TRUE (PresetFiles::isRegularFile (userFolder().getChildFile ("Small.mvnpreset")));
+}
+
 TEST_F (PresetLibrary, LinksOutOfTheUserFolderAreNotFollowed)
 {
     TemporaryFolder outside;

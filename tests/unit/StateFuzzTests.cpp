@@ -1,8 +1,11 @@
 #include "processor/ProcessorSettings.h"
+#include "support/HangWatchdog.h"
 #include "unit/ProcessorSettingsAccess.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,87 @@ juce::MemoryBlock mutate (const std::vector<std::string>& seeds, juce::Random& r
     return block;
 }
 
+// Markup that the framework's XML parser mishandles when it is damaged, whole and cut short.
+const char* const markupPieces[] = { "<!--", "-->", "<!-- note -->", "<![CDATA[", "]]>", "<![CDATA[<Parameters>]]>",
+                                     "<?", "?>", "<?pi x?>", "<?xml version=\"1.0\"?>", "&#x41;", "&#65;", "&#x;",
+                                     "&#0;", "&#x110000;", "&amp;", "&a;", "&", "<!DOCTYPE Parameters>",
+                                     "<!DOCTYPE Parameters [<!ENTITY a \"&a;\">]>",
+                                     "<!DOCTYPE Parameters [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;&a;&a;\">]>",
+                                     "<!ENTITY a \"&a;\">", "<", ">", "/>", "</Parameters>", "\"", "=" };
+
+std::string markupPiece (juce::Random& random)
+{
+    std::string piece = markupPieces[random.nextInt ((int) std::size (markupPieces))];
+
+    // Now and then only the start of it, so that it ends inside the construct.
+    if (random.nextInt (4) == 0)
+        piece.resize ((size_t) random.nextInt ((int) piece.size() + 1));
+
+    return piece;
+}
+
+// Elements nested deep; a quarter of the time left open.
+std::string deepNesting (juce::Random& random)
+{
+    const auto levels = random.nextInt (3) == 0 ? 1 + random.nextInt (20000) : 1 + random.nextInt (16);
+    const auto closed = random.nextInt (4) != 0;
+    std::string text;
+
+    for (int i = 0; i < levels; ++i)
+        text += "<x>";
+    for (int i = 0; closed && i < levels; ++i)
+        text += "</x>";
+
+    return text;
+}
+
+// The same constructs whole, for a place between two elements, where a state may hold them.
+const char* const wellFormedPieces[] = { "<!-- note -->", "<?pi x?>", "<x><![CDATA[<Parameters>]]></x>",
+                                         "<x a=\"&#x41;&#65;&amp;&lt;\">&#x42;</x>", "<x><x><x/></x></x>", " " };
+
+// Puts whole constructs right after the end of elements of a seed.
+std::string insertWellFormedMarkup (const std::string& seed, juce::Random& random)
+{
+    auto text = seed;
+
+    for (int i = 0, pieces = 1 + random.nextInt (4); i < pieces; ++i)
+    {
+        const auto close = text.find ("/>", (size_t) random.nextInt ((int) text.size()));
+        if (close != std::string::npos)
+            text.insert (close + 2, wellFormedPieces[random.nextInt ((int) std::size (wellFormedPieces))]);
+    }
+
+    return text;
+}
+
+// Puts markup pieces or a deep nesting at random places of a seed, then maybe cuts the text right
+// after one of them or anywhere; or, a quarter of the time, leaves the markup whole.
+std::string insertMarkup (const std::string& seed, juce::Random& random)
+{
+    if (random.nextInt (4) == 0)
+        return insertWellFormedMarkup (seed, random);
+
+    auto text = seed;
+    size_t lastEnd = text.size();
+
+    for (int i = 0, pieces = 1 + random.nextInt (4); i < pieces; ++i)
+    {
+        const auto piece = random.nextInt (6) == 0 ? deepNesting (random) : markupPiece (random);
+        const auto at = (size_t) random.nextInt ((int) text.size() + 1);
+        text.insert (at, piece);
+        lastEnd = at + piece.size();
+    }
+
+    switch (random.nextInt (4))
+    {
+        case 0: text.resize (lastEnd); break;
+        case 1: text.resize ((size_t) random.nextInt ((int) text.size() + 1)); break;
+        default: break;
+    }
+
+    return text;
+}
+
 ::testing::AssertionResult settingsInRange (const MorvaneProcessor& processor)
 {
     const ProcessorSettings settings { processor.configAlgorithm, processor.configHrtfProfile,
@@ -193,5 +277,71 @@ TEST (StateFuzz, MutatedStatesNeverLeaveAParameterOrSettingOutOfRange)
     MorvaneProcessor copy { false };
     restoreState (copy, saveState (*processor));
     EXPECT_EQ (parameterValuesOf (copy), parameterValuesOf (*processor));
+}
+
+TEST (StateFuzz, DamagedMarkupRestoresOrIsRefusedAtOnceAndChangesNothing)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const auto seeds = makeSeedTexts();
+    juce::Random random (1717);
+    HangWatchdog watchdog { std::chrono::seconds (10) };
+
+    // Bounded by count and by time, so that a slow build still ends in good time.
+    constexpr int maxInputs = 4000;
+    const auto budget = std::chrono::seconds (60);
+    const auto start = std::chrono::steady_clock::now();
+
+    auto processor = std::make_unique<MorvaneProcessor> (false);
+    int inputs = 0, restored = 0, refused = 0;
+    double slowestMilliseconds = 0.0;
+    std::string slowestInput;
+
+    for (; inputs < maxInputs && std::chrono::steady_clock::now() - start < budget; ++inputs)
+    {
+        // A new instance now and then, so that first restores are mutated too.
+        if (inputs % 250 == 0)
+            processor = std::make_unique<MorvaneProcessor> (false);
+
+        const auto text = insertMarkup (seeds[(size_t) random.nextInt ((int) seeds.size())], random);
+        const auto before = saveState (*processor);
+
+        const auto milliseconds = watchdog.time (text.substr (0, 2000), [&] { restoreState (*processor, wrap (text)); });
+        if (milliseconds > slowestMilliseconds)
+        {
+            slowestMilliseconds = milliseconds;
+            slowestInput = text.substr (0, 300);
+        }
+
+        ASSERT_FALSE (processor->loadingState) << text;
+
+        if (processor->stateRestored.exchange (false))
+        {
+            ++restored;
+            ASSERT_TRUE (parametersFiniteAndInRange (*processor)) << text;
+            ASSERT_TRUE (settingsInRange (*processor)) << text;
+        }
+        else
+        {
+            ++refused;
+            ASSERT_EQ (saveState (*processor), before) << text;
+        }
+    }
+
+    std::cout << "[ fuzz     ] " << inputs << " damaged states: " << restored << " restored, " << refused
+              << " refused; slowest " << slowestMilliseconds << " ms: " << slowestInput << std::endl;
+    EXPECT_LT (slowestMilliseconds, maxInputMilliseconds) << slowestInput;
+
+    // The mutations must reach both outcomes.
+    EXPECT_GT (restored, inputs / 10);
+    EXPECT_GT (refused, inputs / 10);
+
+    // A good state still restores fully afterwards.
+    MorvaneProcessor source { false };
+    changeEveryParameter (source, random);
+    setSettings (source, { 9, 3, 14, 0 });
+    restoreState (*processor, saveState (source));
+    EXPECT_TRUE (processor->stateRestored);
+    EXPECT_EQ (settingsOf (*processor), (Settings { 9, 3, 14, 0 }));
+    EXPECT_EQ (parameterValuesOf (*processor), parameterValuesOf (source));
 }
 } // namespace
