@@ -338,5 +338,9 @@ TEST_F (FilterGraphPainting, DisabledGraphIsDrawnAtThirtyPercent)
     EXPECT_TRUE (near (pixel (image, decadeX, 25), over (background, Palette::frame, 0.3f), 2));
     // The panel itself stays opaque.
     EXPECT_TRUE (near (pixel (image, 116, 25), background, 2));
+
+    // Dimmed, the handles still drag.
+    SyntheticMouse::drag (graph, { graph.frequencyToX (5000.0f), 40.0f }, { { 200.0f, 40.0f } });
+    EXPECT_NEAR (graph.lowPassFrequency, graph.xToFrequency (200.0f), 0.1f);
 }
 } // namespace

@@ -432,8 +432,15 @@ TEST_F (GlobalTapDrawerPainting, StripLineAndArrowsPointTheWayTheDrawerMoves)
     image = painted.paintAt (false);
     EXPECT_TRUE (near (pixel (image, 5, arrowRows[0]), juce::Colour (Palette::drawerKnob), 8));
     painted.drawer.mouseExit (SyntheticMouse::at (painted.drawer, { 30.0f, 100.0f }));
+    image = painted.paintAt (false);
+    EXPECT_TRUE (near (pixel (image, 5, arrowRows[0]), tab, 8));
 
     // Open: the strip is x 62 to 77 with its line at 62; the arrows around x 70 point left.
+    // Moving from the strip onto the knob column ends the hover.
+    image = painted.paintAt (true);
+    painted.drawer.mouseEnter (SyntheticMouse::at (painted.drawer, { 70.0f, 100.0f }));
+    EXPECT_TRUE (near (pixel (painted.paintAt (true), 71, arrowRows[0]), juce::Colour (Palette::drawerKnob), 8));
+    painted.drawer.mouseMove (SyntheticMouse::at (painted.drawer, { 61.0f, 100.0f }));
     image = painted.paintAt (true);
     EXPECT_TRUE (near (pixel (image, 62, 100), juce::Colour (Palette::frame), 2));
     EXPECT_TRUE (near (pixel (image, 75, 100), strip, 2));
