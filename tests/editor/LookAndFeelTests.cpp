@@ -2,6 +2,7 @@
 #include "editor/WidgetStyling.h"
 #include "editor/support/ComponentImage.h"
 #include "editor/support/EditorTest.h"
+#include "editor/support/OnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -188,14 +189,17 @@ TEST_F (MVNLookAndFeelTest, ComboBoxArrowOnlyWhileEnabled)
     box.setLookAndFeel (nullptr);
 }
 
-// The value box's label hands its editing colours to the text editor it shows (JUCE copies the
-// label's "when editing" colours and its explicit text editor colours).
-TEST_F (MVNLookAndFeelTest, KnobValueBoxCarriesItsEditingColours)
+// Typing a value: the value box's text editor shows the value centred and selected, in the
+// editing colours the look-and-feel gave the label.
+TEST_F (MVNLookAndFeelTest, KnobValueBoxEditsCentredAndSelectedInItsOwnColours)
 {
     juce::Slider slider;
     const juce::Colour thumb (0xff3bce6c);
     slider.setColour (juce::Slider::thumbColourId, thumb);
     styleKnob (slider, lookAndFeel.get(), juce::Slider::RotaryVerticalDrag);
+    slider.setRange (0.0, 100.0, 0.1);
+    slider.setValue (42.0, juce::dontSendNotification);
+    slider.setSize (60, 70);
 
     juce::Label* valueBox = nullptr;
     for (auto* child : slider.getChildren())
@@ -204,10 +208,21 @@ TEST_F (MVNLookAndFeelTest, KnobValueBoxCarriesItsEditingColours)
     ASSERT_NE (valueBox, nullptr) << "the knob has a value box made by the look-and-feel";
     EXPECT_EQ (valueBox->getFont().getTypefacePtr(), lookAndFeel->monoTypeface);
     EXPECT_FLOAT_EQ (valueBox->getFont().getHeight(), 11.0f);
-    EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), juce::Colour (0xff9fa5ae));
-    EXPECT_EQ (valueBox->findColour (juce::Label::textWhenEditingColourId), juce::Colours::white);
-    EXPECT_EQ (valueBox->findColour (juce::Label::backgroundWhenEditingColourId), juce::Colour (0xff0a0a14));
-    EXPECT_EQ (valueBox->findColour (juce::Label::outlineWhenEditingColourId), thumb);
-    EXPECT_EQ (valueBox->findColour (juce::TextEditor::highlightColourId), thumb.withAlpha (0.35f));
+
+    {
+        const OnScreen window (slider);
+        ASSERT_TRUE (window.ready());
+        slider.showTextBox();
+        auto* editor = valueBox->getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getText(), "42.0");
+        EXPECT_EQ (editor->getJustificationType().getFlags(), juce::Justification::centred);
+        EXPECT_EQ (editor->getHighlightedRegion(), juce::Range<int> (0, editor->getTotalNumChars()));
+        EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), juce::Colours::white);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff0a0a14));
+        EXPECT_EQ (editor->findColour (juce::TextEditor::focusedOutlineColourId), thumb);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::highlightColourId), thumb.withAlpha (0.35f));
+        slider.hideTextBox (true);
+    }
     slider.setLookAndFeel (nullptr);
 }
