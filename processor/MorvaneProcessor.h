@@ -31,7 +31,6 @@
 #include "processor/OscDatagramReceiver.h"
 #include "processor/OscSendCache.h"
 #include "processor/ParameterLayout.h"
-#include "processor/SnappedValueReporter.h"
 
 #include <array>
 #include <atomic>
@@ -460,9 +459,6 @@ private:
     DopplerTracker dopplerTracker;
     DryDelay dryDelay;
     std::atomic<float>* syncModePointer = nullptr;
-    // The stepped parameters (switches and choices), each telling the host the value it snapped to
-    // where a host set one between its steps.
-    std::vector<std::unique_ptr<SnappedValueReporter>> steppedValueReporters;
 
     // Transport and fades.
     bool wasPlaying = false;

@@ -116,11 +116,6 @@ void MorvaneProcessor::cacheParameterPointers()
         globalParameterPointers[i] = parameters.getRawParameterValue (cachedGlobalParameterIds[i]);
 
     syncModePointer = parameters.getRawParameterValue ("syncMode");
-
-    // "Filter On" is a float stepped to 0 or 1, a switch to the host all the same.
-    for (auto* parameter : getParameters())
-        if (parameter->isDiscrete() || parameter == parameters.getParameter ("filterEnabled"))
-            steppedValueReporters.push_back (std::make_unique<SnappedValueReporter> (*parameter));
 }
 
 void MorvaneProcessor::setStartingAzimuths()

@@ -34,9 +34,6 @@ void MorvaneProcessor::timerCallback()
 
     if (settingsDirty.exchange (false))
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
-
-    for (auto& reporter : steppedValueReporters)
-        reporter->reportIfHostValueWasSnapped();
 }
 
 void MorvaneProcessor::updateHrtfRenderer()

@@ -72,6 +72,7 @@ usage:
         --save-state FILE         save the state after rendering
 
   morvane-host save-state <bundle.vst3> <STATE_FILE> [--load-state FILE] [--set ...] [--set-text ...]
+                          [--state-attribute ...]
       Writes the instance's state blob (getStateInformation) after the optional changes.
 
   morvane-host --help

@@ -1,23 +1,34 @@
+#include "HostedPluginState.h"
 #include "MorvaneHostFixture.h"
 #include "support/MessagePump.h"
+#include "support/PluginStateHelpers.h"
 #include "support/Signals.h"
 #include "tools/host/OfflineRenderer.h"
 
 #include <functional>
-#include <map>
+#include <vector>
 
 using HostSwitches = MorvaneHostFixture;
 
 namespace
 {
-// The host parameters that are on/off switches: the twelve "Tap NN On", the three switched globals
-// and "Filter On", a float stepped to 0 or 1.
-juce::StringArray switchNames()
+struct Switch
 {
-    juce::StringArray names { "Delay Sync", "Air Absorption", "Wobble On", "Filter On" };
+    juce::String name, identifier;
+};
+
+// The host parameters that are on/off switches: the three switched globals, "Filter On" (a float
+// stepped to 0 or 1) and the twelve "Tap NN On". A switch's saved value is its normalised value.
+std::vector<Switch> allSwitches()
+{
+    std::vector<Switch> switches { { "Delay Sync", "tempoSync" },
+                                   { "Air Absorption", "airAbsorption" },
+                                   { "Wobble On", "wobbleEnabled" },
+                                   { "Filter On", "filterEnabled" } };
     for (int object = 1; object <= MorvaneHostFixture::numObjects; ++object)
-        names.add ("Tap " + juce::String (object).paddedLeft ('0', 2) + " On");
-    return names;
+        switches.push_back ({ "Tap " + juce::String (object).paddedLeft ('0', 2) + " On",
+                              "object" + juce::String (object) + "_enabled" });
+    return switches;
 }
 
 // The parameters a validating host sets at random: the automatable ones except the wrapper's bypass.
@@ -37,14 +48,6 @@ void setRandomValues (HostedPlugin& plugin, juce::Random& random)
         parameter->setValue (random.nextFloat());
 }
 
-double sumOfValues (HostedPlugin& plugin)
-{
-    double sum = 0.0;
-    for (auto* parameter : randomisable (plugin))
-        sum += parameter->getValue();
-    return sum;
-}
-
 // pluginval processes with no transport running; a playing transport would hand the parameters
 // that the host sets to the next block only.
 void processStopped (HostedPlugin& plugin)
@@ -59,35 +62,35 @@ void processStopped (HostedPlugin& plugin)
 
 // pluginval runs its checks on a thread of their own while the message thread keeps going: the
 // plug-in's and the host's timers fire between two checks.
-constexpr int messageThreadMs = 60;
+constexpr int messageThreadMs = 20;
 
-// What pluginval's "Plugin state restoration" check does: read the state and the parameters, set
-// every parameter at random, restore the state, then expect the parameters back (their sum within
-// 0.1) and the same state read again.
-void checkStateRestoration (HostedPlugin& plugin, juce::Random& random, const juce::StringArray& switches)
+// What pluginval's "Plugin state restoration" check does: read the state, set every parameter at
+// random, restore the state, then expect the parameters back and the same state read again. A
+// switch must come back as the value the state holds, exactly: a host that had set it between 0
+// and 1 before the state was read has its own value, which no restore brings back.
+void checkStateRestoration (HostedPlugin& plugin, juce::Random& random, const std::vector<Switch>& switches)
 {
     const auto original = plugin.getState();
-    const auto originalSum = sumOfValues (plugin);
-    std::map<juce::String, float> originalSwitches;
-    for (const auto& name : switches)
-        originalSwitches[name] = plugin.findParameter (name)->getValue();
+    const auto saved = HostedPluginState::pluginStateXmlOf (plugin);
+    ASSERT_NE (saved, nullptr);
 
     setRandomValues (plugin, random);
     plugin.setState (original);
 
-    EXPECT_NEAR (sumOfValues (plugin), originalSum, 0.1) << "parameters not restored";
-    for (const auto& name : switches)
-        EXPECT_EQ (plugin.findParameter (name)->getValue(), originalSwitches[name]) << name;
+    auto savedValues = PluginStateHelpers::parameterValuesOf (*saved);
+    for (const auto& onOff : switches)
+        EXPECT_EQ (plugin.findParameter (onOff.name)->getValue(), (float) savedValues[onOff.identifier]) << onOff.name;
     EXPECT_TRUE (plugin.getState() == original) << "the state read back differs from the one restored";
 }
 } // namespace
 
 // pluginval --strictness-level 10 --randomise: its checks run in a seeded random order on one
-// instance, so the state restoration check meets whatever the checks before it left. Here the
-// other checks are reduced to what they do to parameters and state.
+// instance, so the state restoration check meets whatever the checks before it left (switches a
+// host set between 0 and 1, a restore just done). Here the other checks are reduced to what they do
+// to parameters and state.
 TEST_F (HostSwitches, StateRestorationHoldsInAnyOrderOfChecks)
 {
-    const auto switches = switchNames();
+    const auto switches = allSwitches();
 
     for (const juce::int64 seed : { 1, 7, 42, 1234, 99999 })
     {
@@ -95,13 +98,17 @@ TEST_F (HostSwitches, StateRestorationHoldsInAnyOrderOfChecks)
         auto plugin = createInstance();
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (prepare (*plugin));
-        for (const auto& name : switches)
-            ASSERT_NE (plugin->findParameter (name), nullptr) << name;
+        for (const auto& onOff : switches)
+            ASSERT_NE (plugin->findParameter (onOff.name), nullptr) << onOff.name;
 
         juce::Random random (seed);
         const std::vector<std::pair<const char*, std::function<void()>>> checks = {
             { "parameters", [&] { setRandomValues (*plugin, random); } },
-            { "plugin state", [&] { plugin->setState (plugin->getState()); } },
+            { "plugin state", [&] {
+                 const auto state = plugin->getState();
+                 setRandomValues (*plugin, random);
+                 plugin->setState (state);
+             } },
             { "processing", [&] { processStopped (*plugin); } },
             { "state restoration", [&] { checkStateRestoration (*plugin, random, switches); } },
         };
@@ -113,17 +120,13 @@ TEST_F (HostSwitches, StateRestorationHoldsInAnyOrderOfChecks)
         for (auto i = order.size() - 1; i > 0; --i)
             std::swap (order[i], order[(size_t) random.nextInt ((int) i + 1)]);
 
+        // After a restore the host holds what the state holds; a host's own value in between
+        // (from the random values) lasts only until the next restore.
         for (const auto index : order)
         {
             SCOPED_TRACE (checks[index].first);
             checks[index].second();
             MessagePump::runFor (messageThreadMs);
-
-            for (const auto& name : switches)
-            {
-                const auto value = plugin->findParameter (name)->getValue();
-                EXPECT_TRUE (value == 0.0f || value == 1.0f) << name << " reports " << value;
-            }
         }
     }
 }
