@@ -157,8 +157,8 @@ public:
     // Hands the current value of global tap offset 0..5 to the editor.
     void setGlobalTapFromOsc (int index);
 
-    // OSC settings, message thread. Each stores the value and raises settingsDirty when it
-    // changed; a running connection follows the new value at once.
+    // OSC settings, message thread (each takes oscMutex). Each stores the value and raises
+    // settingsDirty when it changed; a running connection follows the new value at once.
     void setOscSendEnabled (bool shouldSend);
     void setOscSendIP (const juce::String& address);
     void setOscSendPort (int port);
@@ -166,8 +166,9 @@ public:
     // Always raises settingsDirty; the timer connects or disconnects at its next tick.
     void setOscReceiveEnabled (bool shouldReceive);
 
-    // Message thread. Bind the receiver to oscReceivePort on oscReceiveBindAddress and listen;
-    // false when the port is invalid or taken (also by another instance).
+    // Message thread, under oscMutex like the four below. Bind the receiver to oscReceivePort on
+    // oscReceiveBindAddress and listen; false when the port is invalid or taken (also by another
+    // instance).
     bool connectOscReceiver();
     void disconnectOscReceiver();
     // Message thread. Point the sender at oscSendIP:oscSendPort; false when that cannot be done.
@@ -265,6 +266,13 @@ public:
         &ambisonicsAlgorithm, &constantPowerAlgorithm, &dbapAlgorithm, &knnAlgorithm,
         &mdapAlgorithm,       &vbapAlgorithm,          &vbipAlgorithm
     };
+
+    // Guards the OSC settings below (the switches, ports, address, connection flags and the
+    // first-restore flags) and the sender and receiver themselves. Under JUCE's Linux VST3 wrapper
+    // the host saves and restores the state on its own thread while the timer runs on the
+    // plug-in's message thread; everything that touches these holds this lock. Recursive, since
+    // the settings operations call each other. The audio thread never takes it.
+    std::recursive_mutex oscMutex;
 
     // Delivers to oscMessageReceived on the message thread.
     OscDatagramReceiver oscReceiver;

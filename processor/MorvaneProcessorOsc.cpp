@@ -140,6 +140,8 @@ void MorvaneProcessor::setGlobalTapFromOsc (int index)
 //==============================================================================
 bool MorvaneProcessor::connectOscReceiver()
 {
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
+
     disconnectOscReceiver();
 
     if (! oscReceiver.connect (oscReceivePort, oscReceiveBindAddress))
@@ -151,12 +153,15 @@ bool MorvaneProcessor::connectOscReceiver()
 
 void MorvaneProcessor::disconnectOscReceiver()
 {
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
     oscReceiver.disconnect();
     oscReceiver.removeListener (this);
 }
 
 bool MorvaneProcessor::connectOscSender()
 {
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
+
     disconnectOscSender();
 
     if (! OscDatagramReceiver::isValidPort (oscSendPort))
@@ -176,12 +181,15 @@ bool MorvaneProcessor::connectOscSender()
 
 void MorvaneProcessor::disconnectOscSender()
 {
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
     oscSender.disconnect();
     oscSendSocket.reset();
 }
 
 void MorvaneProcessor::setOscSendEnabled (bool shouldSend)
 {
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
+
     if (! storeSetting (oscSendEnabled, shouldSend, settingsDirty))
         return;
 
@@ -198,18 +206,24 @@ void MorvaneProcessor::setOscSendEnabled (bool shouldSend)
 
 void MorvaneProcessor::setOscSendIP (const juce::String& address)
 {
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
+
     if (storeSetting (oscSendIP, address, settingsDirty) && oscSendEnabled)
         oscSenderConnected = connectOscSender();
 }
 
 void MorvaneProcessor::setOscSendPort (int port)
 {
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
+
     if (storeSetting (oscSendPort, port, settingsDirty) && oscSendEnabled)
         oscSenderConnected = connectOscSender();
 }
 
 void MorvaneProcessor::setOscReceivePort (int port)
 {
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
+
     if (storeSetting (oscReceivePort, port, settingsDirty) && oscReceiverConnected)
         oscReceiverConnected = connectOscReceiver();
 }

@@ -96,13 +96,18 @@ void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (names::configHrtfProfile, configHrtfProfile.load (std::memory_order_relaxed), nullptr);
     state.setProperty (names::configOutputFormat, configOutputFormat.load (std::memory_order_relaxed), nullptr);
     state.setProperty (names::configInputFormat, configInputFormat.load (std::memory_order_relaxed), nullptr);
-    state.setProperty (names::oscReceiveEnabled, oscReceiveEnabled, nullptr);
-    state.setProperty (names::oscReceivePort, oscReceivePort, nullptr);
-    state.setProperty (names::globalDrawerOpen, globalDrawerOpen, nullptr);
-    state.setProperty (names::currentPresetIndex, currentPresetIndex, nullptr);
-    state.setProperty (names::oscSendEnabled, oscSendEnabled, nullptr);
-    state.setProperty (names::oscSendPort, oscSendPort, nullptr);
-    state.setProperty (names::oscSendIP, oscSendIP, nullptr);
+
+    {
+        // The host may save on its own thread while the timer or the editor changes the OSC settings.
+        const std::lock_guard<std::recursive_mutex> oscLock (oscMutex);
+        state.setProperty (names::oscReceiveEnabled, oscReceiveEnabled, nullptr);
+        state.setProperty (names::oscReceivePort, oscReceivePort, nullptr);
+        state.setProperty (names::globalDrawerOpen, globalDrawerOpen, nullptr);
+        state.setProperty (names::currentPresetIndex, currentPresetIndex, nullptr);
+        state.setProperty (names::oscSendEnabled, oscSendEnabled, nullptr);
+        state.setProperty (names::oscSendPort, oscSendPort, nullptr);
+        state.setProperty (names::oscSendIP, oscSendIP, nullptr);
+    }
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -129,7 +134,10 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     // restore (a preset, a pasted state) never reroutes or silences it. The switches are set
     // without raising settingsDirty: under JUCE's Linux VST3 wrapper the timer runs on the
     // plug-in's own message thread and would report a flag raised here before the restore
-    // lowers it, marking the host's project changed by the very state the host gave.
+    // lowers it, marking the host's project changed by the very state the host gave. For the
+    // same reason the OSC settings and the sender are touched only under oscMutex.
+    std::unique_lock<std::recursive_mutex> oscLock (oscMutex);
+
     if (! oscReceiveSettingsRestored)
     {
         oscReceivePort = readInteger (state, names::oscReceivePort, defaultOscReceivePort, oscReceivePort);
@@ -157,6 +165,8 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
         oscSendSettingsRestored = true;
     }
 
+    oscLock.unlock();
+
     replaceUnreadableValues (state, parameters);
     parameters.replaceState (state);
 
@@ -173,6 +183,7 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void MorvaneProcessor::setOscReceiveEnabled (bool shouldReceive)
 {
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
     oscReceiveEnabled = shouldReceive;
     settingsDirty.store (true, std::memory_order_relaxed);
 }

@@ -21,15 +21,21 @@ constexpr float gridRoundingDegrees = 1.0e-4f;
 void MorvaneProcessor::timerCallback()
 {
     updateHrtfRenderer();
-    followOscReceiveSwitch();
 
-    if (oscReceiveEnabled)
-        releaseExpiredOscHolds();
-
-    if (oscSendEnabled && oscSenderConnected && ++oscSendTick >= oscSendTickInterval)
     {
-        oscSendTick = 0;
-        sendChangedOscValues();
+        // A restore on the host's thread may be setting the OSC switches or connecting the sender.
+        const std::lock_guard<std::recursive_mutex> lock (oscMutex);
+
+        followOscReceiveSwitch();
+
+        if (oscReceiveEnabled)
+            releaseExpiredOscHolds();
+
+        if (oscSendEnabled && oscSenderConnected && ++oscSendTick >= oscSendTickInterval)
+        {
+            oscSendTick = 0;
+            sendChangedOscValues();
+        }
     }
 
     if (settingsDirty.exchange (false))
