@@ -56,6 +56,12 @@ TEST_F (MVNLookAndFeelTest, TextButtonFontsByButtonAndHeight)
     }
 }
 
+TEST_F (MVNLookAndFeelTest, BoldFontsResolveToTheBoldFace)
+{
+    EXPECT_EQ (lookAndFeel->getTypefaceForFont (juce::Font (13.0f, juce::Font::bold)), lookAndFeel->boldTypeface);
+    EXPECT_EQ (lookAndFeel->getTypefaceForFont (juce::Font (13.0f)), lookAndFeel->regularTypeface);
+}
+
 TEST_F (MVNLookAndFeelTest, PresetButtonReadsAsADropDownWithLeftAlignedText)
 {
     juce::TextButton button ("Quad Ping-Pong");
