@@ -56,6 +56,12 @@ TEST_F (MVNLookAndFeelTest, TextButtonFontsByButtonAndHeight)
     }
 }
 
+TEST_F (MVNLookAndFeelTest, BoldFontsResolveToTheBoldFace)
+{
+    EXPECT_EQ (lookAndFeel->getTypefaceForFont (juce::Font (13.0f, juce::Font::bold)), lookAndFeel->boldTypeface);
+    EXPECT_EQ (lookAndFeel->getTypefaceForFont (juce::Font (13.0f)), lookAndFeel->regularTypeface);
+}
+
 TEST_F (MVNLookAndFeelTest, PresetButtonReadsAsADropDownWithLeftAlignedText)
 {
     juce::TextButton button ("Quad Ping-Pong");
@@ -124,6 +130,34 @@ TEST_F (MVNLookAndFeelTest, KnobIsAtMost46PixelsAndCentred)
     EXPECT_GT (ComponentImage::countInk (exact, { 22, 0, 3, 2 }), 0);
     EXPECT_TRUE (ComponentImage::near (ComponentImage::pixel (exact, 23, 23 + 18), knobFace, colourTolerance));
     EXPECT_EQ (ComponentImage::pixel (exact, 23, 23 + 21).getAlpha(), 0);
+}
+
+// A knob's value box editor gets rounded corners, any other text editor a square outline, and a
+// transparent outline colour draws nothing.
+TEST_F (MVNLookAndFeelTest, TextEditorOutlines)
+{
+    juce::Slider slider;
+    juce::Label valueBox;
+    juce::TextEditor inValueBox, plain, invisible;
+    slider.addChildComponent (valueBox);
+    valueBox.addChildComponent (inValueBox);
+    invisible.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000u));
+
+    struct Case
+    {
+        juce::TextEditor* editor;
+        bool cornerInked;
+        bool edgeInked;
+    };
+    const Case cases[] { { &inValueBox, false, true }, { &plain, true, true }, { &invisible, false, false } };
+    for (const auto& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 40, 16, true);
+        juce::Graphics g (image);
+        lookAndFeel->drawTextEditorOutline (g, 40, 16, *c.editor);
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha() > 0, c.cornerInked) << (c.editor == &plain ? "plain" : "other");
+        EXPECT_EQ (image.getPixelAt (20, 0).getAlpha() > 0, c.edgeInked) << (c.editor == &plain ? "plain" : "other");
+    }
 }
 
 TEST_F (MVNLookAndFeelTest, PopupMenuItemSizes)
