@@ -83,6 +83,18 @@ public:
     std::array<float, numObjects> pulsePhases {};
 
 private:
+    // The fonts of one paint, from the look-and-feel the map has at that moment.
+    struct MapFonts
+    {
+        juce::Font ringLabel, directionLetter, objectNumber, oscTag, elevationLabel;
+    };
+
+    MapFonts makeFonts();
+    void paintSky (juce::Graphics& g) const;
+    void paintGrid (juce::Graphics& g, const MapFonts& fonts) const;
+    void paintTrajectoryPreview (juce::Graphics& g) const;
+    void paintObject (juce::Graphics& g, int index, const MapFonts& fonts) const;
+
     float mapRadius() const;
     juce::Point<float> centre() const;
     float dotDiameter (int index) const;
