@@ -347,7 +347,7 @@ void SpatialMapComponent::paint (juce::Graphics& g)
         paintObject (g, selectedObject, fonts);
 }
 
-void SpatialMapComponent::paintSky (juce::Graphics& g) const
+void SpatialMapComponent::paintSky (juce::Graphics& g)
 {
     // Stars stream outward from the centre, each cycle 25 seconds, fading in and out.
     constexpr float driftPerSecond = 0.04f;
@@ -356,11 +356,19 @@ void SpatialMapComponent::paintSky (juce::Graphics& g) const
     const auto c = centre();
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
 
-    g.fillAll (juce::Colour (Palette::mapBackground));
-    g.setGradientFill (juce::ColourGradient (atAlpha (Palette::mapBackground, 0.0f), c,
-                                             atAlpha (juce::Colours::black, 0.5f), { width, c.y }, true));
-    g.fillRect (getLocalBounds());
+    if (fieldImage.getBounds() != getLocalBounds())
+    {
+        fieldImage = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false);
+        juce::Graphics field (fieldImage);
+        field.fillAll (juce::Colour (Palette::mapBackground));
+        field.setGradientFill (juce::ColourGradient (atAlpha (Palette::mapBackground, 0.0f), c,
+                                                     atAlpha (juce::Colours::black, 0.5f), { width, c.y }, true));
+        field.fillRect (getLocalBounds());
+    }
+    g.drawImageAt (fieldImage, 0, 0);
 
     const auto drift = std::fmod (driftPerSecond * animationTime, 1.0f);
     for (const auto& star : stars)

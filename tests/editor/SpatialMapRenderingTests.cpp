@@ -115,6 +115,20 @@ TEST_F (SpatialMapRendering, FieldIsTheMapBackgroundDarkenedTowardsTheEdges)
     EXPECT_GT (shareOfDisc (image, mapCentre + juce::Point<float> { 20.0f, -28.0f }, 4.0f, background, 1), 0.99f);
 }
 
+TEST_F (SpatialMapRendering, FieldFollowsEveryChangeOfSize)
+{
+    map.setSize (0, 0);
+    ComponentImage::paint (map);
+    map.setSize (200, 120);
+    ComponentImage::paint (map);
+    map.setSize (mapWidth, mapHeight);
+    const auto image = ComponentImage::paint (map);
+
+    const auto edge = over (background, juce::Colours::black, 0.5f);
+    EXPECT_GT (shareOfDisc (image, { 548.0f, 400.0f }, 6.0f, edge, 1), 0.99f);
+    EXPECT_GT (shareOfDisc (image, mapCentre + juce::Point<float> { 20.0f, -28.0f }, 4.0f, background, 1), 0.99f);
+}
+
 TEST_F (SpatialMapRendering, RingsLieAtQuartersOfTheMapRadius)
 {
     const auto image = ComponentImage::paint (map);
