@@ -19,6 +19,14 @@ target_compile_definitions(morvane_juce_config INTERFACE
     JUCE_DSP_USE_STATIC_FFTW=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+# A build with tests logs every failed jassert through juce::Logger, also in a release build, so
+# that the editor tests can fail on one. It has to reach the code that compiles JUCE's own modules
+# (JUCE's internal assertions, such as a look-and-feel deleted while still in use, live there), and
+# every unit that includes JUCE must agree on it; this interface library is what all of them share.
+if(MORVANE_BUILD_TESTS)
+    target_compile_definitions(morvane_juce_config INTERFACE JUCE_LOG_ASSERTIONS=1)
+endif()
+
 # A consumer of a static library that compiled JUCE privately: same include paths and the
 # library's exported module definitions, without compiling the modules a second time.
 function(morvane_use_juce_library consumer library)

@@ -2,7 +2,8 @@
 
 #include <cstddef>
 
-// Read-only data files linked into the plug-in binary (the HRTF data sets), looked up by file name.
+// Read-only data files linked into the plug-in binary (the HRTF data sets and the
+// editor's fonts), looked up by file name.
 // Any thread may call get: the data is immutable and lives as long as the library is loaded.
 namespace EmbeddedResources
 {
