@@ -1,5 +1,9 @@
 #include "editor/FilterGraphComponent.h"
 
+#include "editor/MVNLookAndFeel.h"
+#include "editor/Palette.h"
+#include "editor/WidgetStyling.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -26,9 +30,28 @@ constexpr float curveThickness = 1.5f;
 constexpr float handleDiameter = 10.0f;
 constexpr float handleOutlineThickness = 1.5f;
 
-const juce::Colour backgroundColour { 0xff010205 };
-const juce::Colour gridColour { 0xff171b20 };
-const juce::Colour curveColour { 0xff7457d1 };
+const juce::Colour backgroundColour { Palette::panel };
+const juce::Colour gridColour { Palette::frame };
+const juce::Colour labelColour { Palette::mutedText };
+const juce::Colour curveColour { Palette::filter };
+
+constexpr float levelLabelFontHeight = 7.0f;
+constexpr float frequencyLabelFontHeight = 8.0f;
+constexpr float levelLabelAlpha = 0.5f;
+constexpr float frequencyLabelAlpha = 0.7f;
+constexpr float labelHeight = 10.0f;
+constexpr float levelLabelX = 3.0f;
+constexpr float levelLabelWidth = 22.0f;
+constexpr int frequencyLabelBottomOffset = 11; // the labels' top, above the bottom edge
+
+// Centred on their grid lines.
+struct FrequencyLabel
+{
+    float frequencyHz;
+    const char* text;
+    float width;
+};
+constexpr FrequencyLabel frequencyLabels[] = { { 100.0f, "100", 24.0f }, { 1000.0f, "1k", 20.0f }, { 10000.0f, "10k", 24.0f } };
 
 struct GridLine
 {
@@ -52,6 +75,12 @@ std::vector<GridLine> makeGridLines()
         }
     }
     return lines;
+}
+
+juce::Font monoFont (juce::Component& component, float height)
+{
+    const auto* mvn = findMVNLookAndFeel (component);
+    return mvn != nullptr ? makeFont (mvn->monoTypeface, height, 0.0f) : juce::Font (height);
 }
 
 float denominator (float x, float q)
@@ -194,12 +223,12 @@ void FilterGraphComponent::paint (juce::Graphics& g)
     g.setColour (gridColour);
     g.drawRoundedRectangle (0.5f, 0.5f, std::max (0.0f, width - 1.0f), std::max (0.0f, height - 1.0f), cornerSize, 1.0f);
 
-    paintGrid (g, alpha);
+    paintScale (g, alpha);
     paintCurve (g, alpha);
     paintHandles (g, alpha);
 }
 
-void FilterGraphComponent::paintGrid (juce::Graphics& g, float alpha) const
+void FilterGraphComponent::paintScale (juce::Graphics& g, float alpha)
 {
     static const auto gridLines = makeGridLines();
     const auto width = getWidth();
@@ -209,16 +238,32 @@ void FilterGraphComponent::paintGrid (juce::Graphics& g, float alpha) const
     for (const auto& line : gridLines)
     {
         g.setColour (gridColour.withAlpha (line.alpha * alpha));
-        g.fillRect ((int) std::lround (frequencyToX (line.frequencyHz)), margin, 1, height - 2 * margin);
+        g.fillRect (roundHalfAway (frequencyToX (line.frequencyHz)), margin, 1, height - 2 * margin);
     }
 
+    g.setFont (monoFont (*this, levelLabelFontHeight));
     for (const int gainDb : { -12, -6, 0, 6, 12 })
     {
         const auto y = gainToY ((float) gainDb);
         if (y < 0.0f || y > (float) (height - margin))
             continue;
+        const auto lineY = roundHalfAway (y);
         g.setColour (gridColour.withAlpha ((gainDb == 0 ? 0.6f : 0.3f) * alpha));
-        g.fillRect (margin, (int) std::lround (y), width - 2 * margin, 1);
+        g.fillRect (margin, lineY, width - 2 * margin, 1);
+
+        const auto text = (gainDb > 0 ? "+" : "") + juce::String (gainDb);
+        g.setColour (labelColour.withAlpha (levelLabelAlpha * alpha));
+        const juce::Rectangle<float> box { levelLabelX, y - labelHeight / 2.0f, levelLabelWidth, labelHeight };
+        g.drawText (text, roundHalfAway (box), juce::Justification::topLeft, true);
+    }
+
+    g.setFont (monoFont (*this, frequencyLabelFontHeight));
+    g.setColour (labelColour.withAlpha (frequencyLabelAlpha * alpha));
+    for (const auto& label : frequencyLabels)
+    {
+        const juce::Rectangle<float> box { frequencyToX (label.frequencyHz) - label.width / 2.0f,
+                                           (float) (height - frequencyLabelBottomOffset), label.width, labelHeight };
+        g.drawText (label.text, roundHalfAway (box), juce::Justification::centred, true);
     }
 }
 

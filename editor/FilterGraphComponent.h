@@ -61,7 +61,7 @@ public:
 private:
     enum DragTarget { noTarget = 0, highPassTarget = 1, lowPassTarget = 2 };
 
-    void paintGrid (juce::Graphics& g, float alpha) const;
+    void paintScale (juce::Graphics& g, float alpha);
     void paintCurve (juce::Graphics& g, float alpha) const;
     void paintHandles (juce::Graphics& g, float alpha) const;
 
