@@ -4,6 +4,7 @@
 #include "editor/Palette.h"
 #include "editor/WidgetStyling.h"
 #include "engine/OutputFormatTable.h"
+#include "engine/SpatializationAlgorithm.h"
 #include "processor/MorvaneProcessor.h"
 
 #include <cmath>
@@ -446,6 +447,9 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
     if (! stateMatchesHistory())
         morvaneProcessor.pushConfigSnapshot ("Initial State");
     updateUndoRedoButtons();
+    // Shown at once rather than at the first tick, so that ALGORITHM and PROFILE never share
+    // their place on screen.
+    updateFormatControls();
     startTimer (refreshIntervalMs);
 }
 
@@ -460,6 +464,24 @@ MorvaneEditor::~MorvaneEditor()
     for (const auto& [knob, parameter] : openKnobGestures)
         parameter->endChangeGesture();
     openKnobGestures.clear();
+
+    // A slider or the drawer torn down mid-drag still reports the drag's end, by then into
+    // members that are gone.
+    for (auto* knob : { &inputGainKnob, &outputGainKnob, &delayTimeKnob, &noteDivisionKnob, &feedbackKnob, &dryWetKnob,
+                        &wobbleAmountKnob, &wobbleMorphKnob, static_cast<juce::Slider*> (&azimuthKnob), &elevationKnob,
+                        &distanceKnob, &dopplerKnob, &pitchKnob, &speedKnob })
+    {
+        knob->onDragStart = nullptr;
+        knob->onDragEnd = nullptr;
+    }
+    globalTapDrawer.onDragStarted = nullptr;
+    globalTapDrawer.onDragEnded = nullptr;
+    globalTapDrawer.onOffsetChanged = nullptr;
+    globalTapDrawer.onOpenStateChanged = nullptr;
+    filterGraph.onDragStarted = nullptr;
+    filterGraph.onDragEnded = nullptr;
+    spatialMap.onObjectDragStarted = nullptr;
+    spatialMap.onObjectDragEnded = nullptr;
 
     spatialMap.listeners.remove (this);
     setLookAndFeel (nullptr);
@@ -503,8 +525,73 @@ void MorvaneEditor::timerCallback()
     dottedButton->setToggleState (mode == 1, juce::dontSendNotification);
     tripletButton->setToggleState (mode == 2, juce::dontSendNotification);
 
+    updateFormatControls();
     updateUndoRedoButtons();
     repaint();
+}
+
+void MorvaneEditor::updateFormatControls()
+{
+    // Formats wider than the bus stay listed, disabled.
+    if (const auto busWidth = morvaneProcessor.outputChannelCount.load(); busWidth != lastBusWidth)
+    {
+        lastBusWidth = busWidth;
+        for (int formatId = 0; formatId < numOutputFormats; ++formatId)
+            outputFormatBox.setItemEnabled (formatId + 1, outputFormats[(size_t) formatId].channels <= busWidth);
+    }
+
+    const auto active = morvaneProcessor.activeOutputLayout.load (std::memory_order_acquire);
+    const auto formatId = morvaneProcessor.outputLayouts[(size_t) active].formatId;
+    const auto known = juce::isPositiveAndBelow (formatId, numOutputFormats);
+    const auto binaural = formatId == OutputFormatIds::binaural;
+    const auto stereo = known && outputFormats[(size_t) formatId].isStereo;
+    const auto ambisonic = known && outputFormats[(size_t) formatId].isAmbisonic;
+
+    hrtfProfileBox.setVisible (binaural);
+    hrtfProfileCaption.setVisible (binaural);
+    algorithmBox.setVisible (! binaural);
+    algorithmCaption.setVisible (! binaural);
+    if (binaural)
+        return;
+
+    if (ambisonic)
+    {
+        algorithmBox.setEnabled (false);
+        algorithmBox.setAlpha (0.5f);
+        algorithmBox.setText ("Ambisonics Encode", juce::dontSendNotification);
+        if (algorithmListKind != ambisonicList)
+        {
+            algorithmListKind = ambisonicList;
+            algorithmBox.resized();
+        }
+        return;
+    }
+
+    algorithmBox.setEnabled (true);
+    algorithmBox.setAlpha (1.0f);
+    const auto wanted = stereo ? stereoModeList : speakerAlgorithmList;
+    if (algorithmListKind != wanted)
+    {
+        algorithmListKind = wanted;
+        algorithmBox.clear (juce::dontSendNotification);
+        if (stereo)
+            algorithmBox.addItemList ({ "Equal Power", "Stereo VBAP", "XY Pair", "MS Encode", "Blumlein" },
+                                      AlgorithmIds::firstStereoMode + 1);
+        else
+            for (const auto& [name, id] : { std::pair<const char*, int> { "Constant Power", 2 }, { "Ambisonics", 1 }, { "DBAP", 3 },
+                                            { "KNN", 4 }, { "MDAP", 5 }, { "VBAP", 6 }, { "VBIP", 7 } })
+                algorithmBox.addItem (name, id);
+        algorithmBox.resized();
+    }
+
+    // The list holds only the class's own algorithms; the setting follows without a step of its own.
+    auto algorithm = morvaneProcessor.configAlgorithm.load();
+    if (stereo && algorithm < AlgorithmIds::firstStereoMode)
+        algorithm = AlgorithmIds::firstStereoMode;
+    else if (! stereo && algorithm >= AlgorithmIds::firstStereoMode)
+        algorithm = AlgorithmIds::constantPower;
+    morvaneProcessor.configAlgorithm = algorithm;
+    algorithmBox.setSelectedId (algorithm + 1, juce::dontSendNotification);
 }
 
 bool MorvaneEditor::keyPressed (const juce::KeyPress& key)

@@ -149,6 +149,15 @@ public:
 
 private:
     void timerCallback() override;
+    // OUTPUT items enabled by the bus width; ALGORITHM or PROFILE by the active format's class,
+    // the ALGORITHM list and the algorithm kept within that class.
+    void updateFormatControls();
+    enum AlgorithmListKind
+    {
+        ambisonicList = 1,
+        stereoModeList = 2,
+        speakerAlgorithmList = 3
+    };
 
     void setupKnob (juce::Slider& knob, juce::Label& caption, const juce::String& captionText,
                     const juce::String& parameterId, std::unique_ptr<SliderAttachment>& slot);
