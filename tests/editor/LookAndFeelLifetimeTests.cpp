@@ -3,10 +3,14 @@
 #include "editor/StyledButton.h"
 #include "editor/WidgetStyling.h"
 #include "editor/support/EditorTest.h"
+#include "editor/support/OnScreen.h"
+#include "support/MessagePump.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -39,8 +43,11 @@ struct EditorWorthOfComponents
         content.paintEntireComponent (g, true);
     }
 
+    // What an editor does as it closes: menus it opened go first, then its hold on the look-and-feel.
     ~EditorWorthOfComponents()
     {
+        juce::PopupMenu::dismissAllActiveMenus();
+        window.reset();
         content.setLookAndFeel (nullptr);
     }
 
@@ -51,6 +58,7 @@ struct EditorWorthOfComponents
     juce::ComboBox choice;
     StyledButton button { "UNDO", juce::Colour (0xff80d8ff), lookAndFeel->monoMediumTypeface };
     IndicatorToggle toggle { "SYNC", juce::Colour (0xffe1c34b), lookAndFeel->monoMediumTypeface };
+    std::unique_ptr<OnScreen> window;
 };
 } // namespace
 
@@ -73,6 +81,58 @@ TEST_F (LookAndFeelLifetime, OpenEditorsShareOneInstanceAndALaterEditorGetsAFres
     const auto again = std::make_unique<EditorWorthOfComponents>();
     EXPECT_NE (again->lookAndFeel->regularTypeface, nullptr);
     EXPECT_TRUE (first.expired());
+}
+
+// An editor closes with a menu open (its combo box's list, or a menu of its own such as the preset
+// menu) while a second editor is open, then the second closes, and a new pair opens: the menus'
+// windows draw with the shared instance too, and none may outlive it.
+TEST_F (LookAndFeelLifetime, EditorsClosingWithOpenMenusLeaveNothingDrawingWithAFreedInstance)
+{
+    const auto numModal = [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents(); };
+
+    struct Case
+    {
+        const char* menu;
+        std::function<void (EditorWorthOfComponents&)> open;
+    };
+    const Case cases[] {
+        { "combo box list", [] (EditorWorthOfComponents& editor) { editor.choice.showPopup(); } },
+        { "own menu", [] (EditorWorthOfComponents& editor)
+          {
+              juce::PopupMenu menu;
+              menu.addItem (1, "Save Preset...");
+              menu.addItem (2, "Binaural", true, true);
+              menu.setLookAndFeel (editor.lookAndFeel.get());
+              menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor.button), [] (int) {});
+          } },
+    };
+
+    for (const auto& c : cases)
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE (std::string (c.menu) + ", round " + std::to_string (round));
+            std::weak_ptr<MVNLookAndFeel> shared;
+            {
+                auto editorA = std::make_unique<EditorWorthOfComponents>();
+                auto editorB = std::make_unique<EditorWorthOfComponents>();
+                shared = editorA->lookAndFeel;
+                for (auto* editor : { editorA.get(), editorB.get() })
+                {
+                    editor->window = std::make_unique<OnScreen> (editor->content);
+                    ASSERT_TRUE (editor->window->ready());
+                }
+
+                c.open (*editorA);
+                MessagePump::runFor (100);
+                ASSERT_EQ (numModal(), 1) << "the menu is open";
+
+                editorA.reset();
+                EXPECT_FALSE (shared.expired());
+                editorB.reset();
+            }
+            EXPECT_TRUE (shared.expired());
+            EXPECT_TRUE (MessagePump::runUntil ([&] { return numModal() == 0; }, 1000));
+        }
 }
 
 // The recorder sees assertions raised inside JUCE's own modules: deleting a look-and-feel that a

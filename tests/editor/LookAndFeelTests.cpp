@@ -2,6 +2,7 @@
 #include "editor/WidgetStyling.h"
 #include "editor/support/ComponentImage.h"
 #include "editor/support/EditorTest.h"
+#include "editor/support/OnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,12 @@ TEST_F (MVNLookAndFeelTest, TextButtonFontsByButtonAndHeight)
         EXPECT_EQ (font.getTypefacePtr(), c.face) << c.componentId << " " << c.height;
         EXPECT_FLOAT_EQ (font.getHeight(), c.fontHeight) << c.componentId << " " << c.height;
     }
+}
+
+TEST_F (MVNLookAndFeelTest, BoldFontsResolveToTheBoldFace)
+{
+    EXPECT_EQ (lookAndFeel->getTypefaceForFont (juce::Font (13.0f, juce::Font::bold)), lookAndFeel->boldTypeface);
+    EXPECT_EQ (lookAndFeel->getTypefaceForFont (juce::Font (13.0f)), lookAndFeel->regularTypeface);
 }
 
 TEST_F (MVNLookAndFeelTest, PresetButtonReadsAsADropDownWithLeftAlignedText)
@@ -125,6 +132,34 @@ TEST_F (MVNLookAndFeelTest, KnobIsAtMost46PixelsAndCentred)
     EXPECT_EQ (ComponentImage::pixel (exact, 23, 23 + 21).getAlpha(), 0);
 }
 
+// A knob's value box editor gets rounded corners, any other text editor a square outline, and a
+// transparent outline colour draws nothing.
+TEST_F (MVNLookAndFeelTest, TextEditorOutlines)
+{
+    juce::Slider slider;
+    juce::Label valueBox;
+    juce::TextEditor inValueBox, plain, invisible;
+    slider.addChildComponent (valueBox);
+    valueBox.addChildComponent (inValueBox);
+    invisible.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000u));
+
+    struct Case
+    {
+        juce::TextEditor* editor;
+        bool cornerInked;
+        bool edgeInked;
+    };
+    const Case cases[] { { &inValueBox, false, true }, { &plain, true, true }, { &invisible, false, false } };
+    for (const auto& c : cases)
+    {
+        juce::Image image (juce::Image::ARGB, 40, 16, true);
+        juce::Graphics g (image);
+        lookAndFeel->drawTextEditorOutline (g, 40, 16, *c.editor);
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha() > 0, c.cornerInked) << (c.editor == &plain ? "plain" : "other");
+        EXPECT_EQ (image.getPixelAt (20, 0).getAlpha() > 0, c.edgeInked) << (c.editor == &plain ? "plain" : "other");
+    }
+}
+
 TEST_F (MVNLookAndFeelTest, PopupMenuItemSizes)
 {
     int width = 0, height = 0;
@@ -188,14 +223,17 @@ TEST_F (MVNLookAndFeelTest, ComboBoxArrowOnlyWhileEnabled)
     box.setLookAndFeel (nullptr);
 }
 
-// The value box's label hands its editing colours to the text editor it shows (JUCE copies the
-// label's "when editing" colours and its explicit text editor colours).
-TEST_F (MVNLookAndFeelTest, KnobValueBoxCarriesItsEditingColours)
+// Typing a value: the value box's text editor shows the value centred and selected, in the
+// editing colours the look-and-feel gave the label.
+TEST_F (MVNLookAndFeelTest, KnobValueBoxEditsCentredAndSelectedInItsOwnColours)
 {
     juce::Slider slider;
     const juce::Colour thumb (0xff3bce6c);
     slider.setColour (juce::Slider::thumbColourId, thumb);
     styleKnob (slider, lookAndFeel.get(), juce::Slider::RotaryVerticalDrag);
+    slider.setRange (0.0, 100.0, 0.1);
+    slider.setValue (42.0, juce::dontSendNotification);
+    slider.setSize (60, 70);
 
     juce::Label* valueBox = nullptr;
     for (auto* child : slider.getChildren())
@@ -204,10 +242,21 @@ TEST_F (MVNLookAndFeelTest, KnobValueBoxCarriesItsEditingColours)
     ASSERT_NE (valueBox, nullptr) << "the knob has a value box made by the look-and-feel";
     EXPECT_EQ (valueBox->getFont().getTypefacePtr(), lookAndFeel->monoTypeface);
     EXPECT_FLOAT_EQ (valueBox->getFont().getHeight(), 11.0f);
-    EXPECT_EQ (valueBox->findColour (juce::Label::textColourId), juce::Colour (0xff9fa5ae));
-    EXPECT_EQ (valueBox->findColour (juce::Label::textWhenEditingColourId), juce::Colours::white);
-    EXPECT_EQ (valueBox->findColour (juce::Label::backgroundWhenEditingColourId), juce::Colour (0xff0a0a14));
-    EXPECT_EQ (valueBox->findColour (juce::Label::outlineWhenEditingColourId), thumb);
-    EXPECT_EQ (valueBox->findColour (juce::TextEditor::highlightColourId), thumb.withAlpha (0.35f));
+
+    {
+        const OnScreen window (slider);
+        ASSERT_TRUE (window.ready());
+        slider.showTextBox();
+        auto* editor = valueBox->getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getText(), "42.0");
+        EXPECT_EQ (editor->getJustificationType().getFlags(), juce::Justification::centred);
+        EXPECT_EQ (editor->getHighlightedRegion(), juce::Range<int> (0, editor->getTotalNumChars()));
+        EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), juce::Colours::white);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff0a0a14));
+        EXPECT_EQ (editor->findColour (juce::TextEditor::focusedOutlineColourId), thumb);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::highlightColourId), thumb.withAlpha (0.35f));
+        slider.hideTextBox (true);
+    }
     slider.setLookAndFeel (nullptr);
 }

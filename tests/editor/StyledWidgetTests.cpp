@@ -45,6 +45,15 @@ TEST_F (StyledWidgets, MakeFontKeepsTheTypefaceHeightAndKerning)
     }
 }
 
+// Layout rounds halves away from zero (JUCE's roundToInt and toNearestInt send them to even).
+TEST (WidgetRounding, HalvesRoundAwayFromZero)
+{
+    const std::pair<float, int> cases[] { { 0.5f, 1 }, { 1.5f, 2 }, { 2.5f, 3 }, { -0.5f, -1 }, { -2.5f, -3 }, { 2.49f, 2 } };
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ (roundHalfAway (value), expected) << value;
+    EXPECT_EQ (roundHalfAway (juce::Rectangle<float> (0.5f, 2.5f, 10.5f, 4.5f)), juce::Rectangle<int> (1, 3, 11, 5));
+}
+
 // The fill inside the outline, away from the caption, for each state of the button background.
 TEST_F (StyledWidgets, ButtonBackgroundFollowsLitAndHighlightedStates)
 {

@@ -1,6 +1,5 @@
 #include "editor/support/EditorWindow.h"
 
-#include "editor/support/XErrorHandling.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@ constexpr juce::int64 separateClicksMs = 1000;
 
 void EditorWindow::open()
 {
-    XErrorHandling::ignoreErrors();
     window = std::make_unique<MorvaneEditor> (*processor);
     window->addToDesktop (0);
     window->setVisible (true);
