@@ -83,8 +83,24 @@ public:
     std::array<float, numObjects> pulsePhases {};
 
 private:
+    // The fonts of one paint, from the look-and-feel the map has at that moment.
+    struct MapFonts
+    {
+        juce::Font ringLabel, directionLetter, objectNumber, oscTag, elevationLabel;
+    };
+
+    MapFonts makeFonts();
+    void paintSky (juce::Graphics& g);
+    void paintGrid (juce::Graphics& g, const MapFonts& fonts) const;
+    void paintTrajectoryPreview (juce::Graphics& g) const;
+    void paintObject (juce::Graphics& g, int index, const MapFonts& fonts) const;
+
     float mapRadius() const;
     juce::Point<float> centre() const;
+
+    // The field and its darkening towards the edges depend only on the size: drawn once per size,
+    // since filling the gradient is most of a paint's cost.
+    juce::Image fieldImage;
     float dotDiameter (int index) const;
 
     void createStars();

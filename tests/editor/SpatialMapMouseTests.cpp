@@ -1,4 +1,5 @@
 #include "editor/SpatialMapComponent.h"
+#include "editor/support/EditorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ void dragThrough (SpatialMapComponent& map, const std::vector<juce::Point<float>
     map.mouseUp (mouseEventAt (map, points.back(), down, points.size() > 1));
 }
 
-class SpatialMapMouse : public ::testing::Test
+class SpatialMapMouse : public EditorTest
 {
 protected:
     SpatialMapMouse()
