@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,25 @@ TEST_F (GlobalTapDrawerKnobs, EachDragStartsReportsAndEndsOnItsOwnIndex)
         EXPECT_NE (recorded.drawer.getOffset (index), 0.0f) << index;
         EXPECT_NEAR (recorded.deltaSum, recorded.drawer.getOffset (index), 1.0e-4f) << index;
     }
+}
+
+TEST_F (GlobalTapDrawerKnobs, DraggingTheAzimuthKnobAcrossItsSeamReportsSmallSteps)
+{
+    RecordedKnobs recorded;
+    recorded.drawer.setOffset (0, 179.9f);
+    auto& knob = *knobsOf (recorded.drawer)[0];
+
+    // One pixel is 1/250 of a turn: down and to the left across +180, then back.
+    SyntheticMouse::drag (knob, { 31.0f, 25.0f }, { { 31.0f, 26.0f } });
+    EXPECT_LT (knob.getValue(), -178.0);
+    EXPECT_NEAR (recorded.deltaSum, 360.0f + (float) knob.getValue() - 179.9f, 1.0e-3f);
+    EXPECT_LT (std::abs (recorded.deltaSum), 2.0f);
+
+    SyntheticMouse::drag (knob, { 31.0f, 26.0f }, { { 31.0f, 25.0f } });
+    EXPECT_NEAR (knob.getValue(), 179.9, 1.0e-6);
+    EXPECT_NEAR (recorded.deltaSum, 0.0f, 1.0e-3f);
+    const std::vector<std::string> expectedLog { "start 0", "change 0", "end 0", "start 0", "change 0", "end 0" };
+    EXPECT_EQ (recorded.log, expectedLog);
 }
 
 TEST_F (GlobalTapDrawerKnobs, DoubleClickAndAltClickReturnToZeroAsOneGesture)
