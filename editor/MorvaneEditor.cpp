@@ -409,6 +409,7 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
         button->setLookAndFeel (shared);
         addAndMakeVisible (*button);
     }
+    savePresetButton.onClick = [this] { showSavePresetOverlay(); };
 
     logoButton = std::make_unique<StyledButton> ("TWK", juce::Colour (Palette::accent), faces.robotoTypeface);
     logoButton->setClickingTogglesState (false);
@@ -455,6 +456,8 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
 
 MorvaneEditor::~MorvaneEditor()
 {
+    saveOverlay.hide();
+
     // A host must never be left with a gesture that no drag will end.
     endGestures (globalTapDragParameters);
     endGestures (filterDragParameters);
@@ -1437,6 +1440,18 @@ void MorvaneEditor::drawerOpenStateChanged()
     morvaneProcessor.globalDrawerOpen = globalTapDrawer.open;
     globalTapDrawer.setBounds (drawerArea.withWidth (globalTapDrawer.currentWidth));
     globalTapDrawer.repaint();
+}
+
+void MorvaneEditor::showSavePresetOverlay()
+{
+    saveOverlay.onSave = [this] (const juce::String& name) {
+        const auto saved = morvaneProcessor.saveUserPreset (name, "User");
+        updatePresetButtonText();
+        return saved;
+    };
+    saveOverlay.show (PresetSaveOverlay::initialNameFor (morvaneProcessor.getPresetsByCategory(), morvaneProcessor.getPresetNames(),
+                                                         morvaneProcessor.currentPresetIndex),
+                      this);
 }
 
 void MorvaneEditor::openMakerWebsite()

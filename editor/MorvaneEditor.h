@@ -5,6 +5,7 @@
 #include "editor/HistoryArrowButton.h"
 #include "editor/IndicatorToggle.h"
 #include "editor/MVNLookAndFeel.h"
+#include "editor/PresetSaveOverlay.h"
 #include "editor/ReverseSlider.h"
 #include "editor/SpatialMapComponent.h"
 #include "editor/StyledButton.h"
@@ -101,6 +102,7 @@ public:
     juce::TextButton presetButton;
     juce::Label presetCaption;
     juce::TextButton previousPresetButton, nextPresetButton, savePresetButton;
+    PresetSaveOverlay saveOverlay;
     juce::ComboBox inputFormatBox;
     juce::Label inputFormatCaption;
     FilterGraphComponent filterGraph;
@@ -198,6 +200,7 @@ private:
     void applyGlobalTapDelta (int offsetIndex, float delta);
     void drawerOpenStateChanged();
     void openMakerWebsite();
+    void showSavePresetOverlay();
 
     // Ends the gestures that a drag list still holds open.
     static void endGestures (std::vector<juce::RangedAudioParameter*>& parameters);
