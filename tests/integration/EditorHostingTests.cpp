@@ -65,6 +65,14 @@ private:
     std::thread worker;
 };
 
+bool near (juce::Colour actual, juce::Colour expected)
+{
+    constexpr int tolerance = 3;
+    return std::abs (actual.getRed() - expected.getRed()) <= tolerance
+        && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+        && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+}
+
 // Pixels that differ from the first one; a window that showed nothing has none.
 int pixelsUnlikeTheFirst (const juce::Image& image)
 {
@@ -99,9 +107,11 @@ TEST_F (EditorHosting, OpensPaintsAndClosesThroughTheVst3ViewWhileAudioRuns)
         const auto image = EditorSnapshot::capture (*plugin, settings, error);
         ASSERT_TRUE (image.has_value()) << error;
 
-        EXPECT_GT (image->getWidth(), 0);
-        EXPECT_GT (image->getHeight(), 0);
+        EXPECT_EQ (image->getBounds(), juce::Rectangle<int> (0, 0, 820, 580));
         EXPECT_GT (pixelsUnlikeTheFirst (*image), image->getWidth() * image->getHeight() / 100) << "nothing was drawn";
+        // The plug-in's own window, not a generic one: its header band and its right column.
+        EXPECT_TRUE (near (image->getPixelAt (200, 4), juce::Colour (0xff06090fu))) << image->getPixelAt (200, 4).toString();
+        EXPECT_TRUE (near (image->getPixelAt (565, 300), juce::Colour (0xff0a0d12u))) << image->getPixelAt (565, 300).toString();
         EXPECT_GT (audio.blocks.load(), blocksBefore) << "the audio thread stalled while the editor was open";
     }
 
