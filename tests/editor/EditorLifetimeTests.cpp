@@ -155,3 +155,23 @@ TEST_F (EditorLifetime, TwoWindowsShareOneLookAndFeel)
     EXPECT_EQ (first.editor().sharedLookAndFeel, second.sharedLookAndFeel);
     EXPECT_EQ (&first.editor().getLookAndFeel(), &second.getLookAndFeel());
 }
+
+TEST_F (EditorLifetime, OpensWithSettingsAndAPresetIndexOutsideTheirLists)
+{
+    Window w;
+    w.close();
+    w.processor->configOutputFormat = 40;
+    w.processor->configHrtfProfile = -2;
+    w.processor->configInputFormat = 7;
+    w.processor->currentPresetIndex = 100000;
+    w.open();
+
+    auto& editor = w.editor();
+    EXPECT_EQ (editor.outputFormatBox.getSelectedId(), 0);
+    EXPECT_EQ (editor.hrtfProfileBox.getSelectedId(), 0);
+    EXPECT_EQ (editor.inputFormatBox.getSelectedId(), 0);
+    EXPECT_EQ (editor.presetButton.getButtonText(), "Preset...");
+    // The SYNC MODE box never shows, and the TIME caption keeps its text.
+    EXPECT_FALSE (editor.syncModeBox.isVisible());
+    EXPECT_EQ (editor.timeCaption.getText(), "TIME");
+}
