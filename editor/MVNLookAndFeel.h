@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // The editor's dark look: the embedded typefaces, the colours of popup menus and combo boxes, and
 // the drawing of buttons, the preset name button, combo boxes, menus, labels, text editor outlines

@@ -18,8 +18,6 @@ inline constexpr std::array<juce::uint32, 16> tapColours {
 
 namespace Palette
 {
-inline constexpr int numObjectColours = 12;
-
 inline constexpr juce::uint32 mapGrid = tapColours[12];
 inline constexpr juce::uint32 inputLeft = tapColours[13];
 inline constexpr juce::uint32 frame = tapColours[14];

@@ -57,15 +57,13 @@ void StyledButton::paintButton (juce::Graphics& g, bool highlighted, bool)
     g.setColour (inkColour);
     g.setFont (font);
 
-    if (iconScale <= 0.0f)
+    // An icon without height cannot be scaled to one: the caption stands alone then too.
+    const auto pathBounds = icon.getBounds();
+    if (iconScale <= 0.0f || pathBounds.getHeight() <= 0.0f)
     {
         g.drawText (caption, roundHalfAway (bounds), juce::Justification::centred, true);
         return;
     }
-
-    const auto pathBounds = icon.getBounds();
-    if (pathBounds.getHeight() <= 0.0f)
-        return;
 
     const auto drawnHeight = iconHeight > 0.0f ? iconHeight : bounds.getHeight() - defaultIconMargin;
     const auto scale = drawnHeight / pathBounds.getHeight();
