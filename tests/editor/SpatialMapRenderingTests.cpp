@@ -334,22 +334,38 @@ protected:
     static constexpr int selected = 0; // red: the share is measured on the red channel
 };
 
-TEST_F (SpatialMapPreview, TrajectoryLightsUpAroundTheCurrentPhase)
+TEST_F (SpatialMapPreview, TrajectoryLightsUpAroundTheCurrentPhaseAndOverhead)
 {
-    map.previews[selected] = { 30.0f, 0.0f, 0.4f, TrajectoryShape::circle, 0.25f, true, 0.0f };
-    const auto image = ComponentImage::paint (map);
-
-    const auto at = [&] (float phase) {
-        return pathPoint (TrajectoryEngine::evaluateShape (TrajectoryShape::circle, phase, 30.0f, 0.0f, 0.4f, true));
+    // Alpha (0.55 e + 0.05) x (0.7 t + 0.3): e = 1 - 6 d with d the phase distance from now, taken
+    // the short way round the cycle; t = elevation / 180 + 0.5. Probes keep clear of the rim, which
+    // the circle touches at the start of its cycle and where the outer ring lies under it.
+    struct Case
+    {
+        float now, probe, elevation;
+        float emphasis;
     };
-    // Alpha (0.55 e + 0.05) x (0.7 t + 0.3), t = 0.5 at the horizon, e = 1 - 6 x the phase distance
-    // from now: 0.39 now, 0.283 a twentieth of a cycle on, 0.0325 half a cycle away.
-    EXPECT_NEAR (peakShareAt (image, at (0.25f)), 0.39f, 0.04f);
-    EXPECT_NEAR (peakShareAt (image, at (0.3f)), 0.283f, 0.04f);
-    EXPECT_NEAR (peakShareAt (image, at (0.75f)), 0.0325f, 0.03f);
-    // The cross at the base position: alpha 0.5, its 1.2-pixel line centred on a pixel edge, so
-    // that each of the two rows it touches is 0.6 or 0.4 covered.
-    EXPECT_NEAR (peakShareAt (image, dotCentre (30.0f, 0.4f) + juce::Point<float> { 5.0f, 0.0f }), 0.3f, 0.04f);
+    const Case cases[] = {
+        { 0.25f, 0.25f, 0.0f, 1.0f },
+        { 0.25f, 0.3f, 0.0f, 0.7f },  // d 0.05
+        { 0.25f, 0.75f, 0.0f, 0.0f }, // half a cycle away
+        { 0.98f, 0.1f, 0.0f, 0.28f }, // d 0.12 across the start of the cycle
+        { 0.25f, 0.25f, 60.0f, 1.0f }, // overhead: brighter (and thicker)
+        { 0.25f, 0.25f, -60.0f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "now " << c.now << " at " << c.probe << " el " << c.elevation);
+        map.previews[selected] = { 30.0f, c.elevation, 0.4f, TrajectoryShape::circle, c.now, true, 0.0f };
+        const auto image = ComponentImage::paint (map);
+
+        const auto point = TrajectoryEngine::evaluateShape (TrajectoryShape::circle, c.probe, 30.0f, c.elevation, 0.4f, true);
+        const auto depth = point.elevation / 180.0f + 0.5f;
+        EXPECT_NEAR (peakShareAt (image, pathPoint (point)), (0.55f * c.emphasis + 0.05f) * (0.7f * depth + 0.3f), 0.04f);
+        // The cross at the base position: alpha 0.5, its 1.2-pixel line centred on a pixel edge,
+        // so that each of the two rows it touches is 0.6 or 0.4 covered.
+        EXPECT_NEAR (peakShareAt (image, dotCentre (30.0f, 0.4f) + juce::Point<float> { 5.0f, 0.0f }), 0.3f, 0.04f);
+    }
 }
 
 TEST_F (SpatialMapPreview, NoPreviewWithoutAShapeOrForADisabledObject)
