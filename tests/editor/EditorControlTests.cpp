@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -73,6 +74,22 @@ juce::Point<float> highPassHandle (Window& w)
     auto& graph = w.editor().filterGraph;
     graph.setFrequencies (w.value ("filterHP"), w.value ("filterLP"));
     return { graph.frequencyToX (w.value ("filterHP")), (float) graph.getHeight() * 0.5f };
+}
+
+juce::Slider* drawerKnob (Window& w, int offsetIndex)
+{
+    std::vector<juce::Slider*> knobs;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& parent) {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (child))
+                knobs.push_back (slider);
+            collect (*child);
+        }
+    };
+    collect (w.editor().globalTapDrawer);
+    std::sort (knobs.begin(), knobs.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    return juce::isPositiveAndBelow (offsetIndex, (int) knobs.size()) ? knobs[(size_t) offsetIndex] : nullptr;
 }
 
 const ControlCase controlCases[] = {
@@ -199,6 +216,21 @@ const ControlCase controlCases[] = {
           w.drag (w.editor().filterGraph, handle, handle.translated (40.0f, 0.0f));
       },
       { "filterHP" }, 2, 1, "Adjust Filter" },
+    { "drawer AZIM drag over the four enabled objects",
+      [] (Window& w) {
+          w.editor().globalTapDrawer.setOpen (true, false);
+          for (int object = 4; object < 12; ++object)
+              w.parameter ("object" + juce::String (object + 1) + "_enabled").setValueNotifyingHost (0.0f);
+          for (int object = 0; object < 4; ++object)
+              w.parameter ("object" + juce::String (object + 1) + "_enabled").setValueNotifyingHost (1.0f);
+      },
+      [] (Window& w) {
+          auto* knob = drawerKnob (w, 0);
+          ASSERT_NE (knob, nullptr);
+          dragKnob (w, *knob);
+      },
+      { "object1_azimuth", "object2_azimuth", "object3_azimuth", "object4_azimuth", "globalTapAzimuth" }, 5, 0,
+      "Adjust Global Tap" },
     { "filter click that moves nothing", {},
       [] (Window& w) {
           const auto handle = highPassHandle (w);

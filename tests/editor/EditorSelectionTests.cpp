@@ -1,3 +1,5 @@
+#include "editor/Palette.h"
+#include "editor/support/ComponentImage.h"
 #include "editor/support/EditorTest.h"
 #include "editor/support/EditorWindow.h"
 
@@ -70,6 +72,11 @@ TEST_F (EditorSelection, ChoosingAnObjectRebindsEveryObjectControlToIt)
         EXPECT_TRUE (editor.reverseButton->getToggleState());
         EXPECT_FALSE (editor.forwardButton->getToggleState());
         EXPECT_EQ (editor.inputChannelBox.getSelectedId(), 3);
+        // The ON toggle's dot takes the object's colour.
+        const auto toggle = ComponentImage::paint (*editor.enabledToggle);
+        EXPECT_TRUE (ComponentImage::near (ComponentImage::pixel (toggle, 8, editor.enabledToggle->getHeight() / 2),
+                                           juce::Colour (tapColours[(size_t) target]), 60))
+            << ComponentImage::describe (ComponentImage::pixel (toggle, 8, editor.enabledToggle->getHeight() / 2));
 
         // Every control now writes the chosen object and leaves object 1 alone.
         const auto firstBefore = objectValues (w, 0);
