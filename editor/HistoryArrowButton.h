@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The Undo or Redo button: a text button whose text is the hooked arrow "↩" or "↪", drawn as a
+// The Undo or Redo button: a text button whose text is a hooked arrow (U+21A9 or U+21AA), drawn as a
 // path because none of the embedded faces carries those glyphs. The background is the
 // look-and-feel's; the arrow takes the button's text colour. Message thread only.
 class HistoryArrowButton : public juce::TextButton

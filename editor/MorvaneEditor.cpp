@@ -7,7 +7,10 @@
 #include "engine/SpatializationAlgorithm.h"
 #include "processor/MorvaneProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace
 {
