@@ -939,12 +939,17 @@ void MorvaneEditor::paint (juce::Graphics& g)
         const auto* raw = morvaneProcessor.parameters.getRawParameterValue (parameterId);
         return raw != nullptr ? raw->load() : 0.0f;
     };
-    const auto readOut = "HP " + formatFrequency (value ("filterHP")) + "  Res " + juce::String (value ("filterHPQ"), 2)
-                       + "    LP " + formatFrequency (value ("filterLP")) + "  Res " + juce::String (value ("filterLPQ"), 2);
+    const auto readOut = filterReadOut (value ("filterHP"), value ("filterHPQ"), value ("filterLP"), value ("filterLPQ"));
     g.setColour (juce::Colour (Palette::mutedText).withAlpha (filterEnabledShown ? 1.0f : dimmedAlpha));
     g.setFont (monoFont (11.0f, 0.04f));
     const auto graph = filterGraph.getBounds();
     g.drawText (readOut, graph.getX(), graph.getBottom() + 2, graph.getWidth(), 12, juce::Justification::centred, true);
+}
+
+juce::String MorvaneEditor::filterReadOut (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ)
+{
+    return "HP " + formatFrequency (highPassHz) + "  Res " + juce::String (highPassQ, 2) + "    LP " + formatFrequency (lowPassHz)
+         + "  Res " + juce::String (lowPassQ, 2);
 }
 
 void MorvaneEditor::paintSectionCaption (juce::Graphics& g, int x, int y, int width, const juce::String& text)

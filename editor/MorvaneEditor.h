@@ -64,6 +64,9 @@ public:
     void updatePresetButtonText();
     void updateInputChannelButton();
 
+    // The line under the filter graph: "HP 50  Res 0.71    LP 5.0k  Res 0.71".
+    static juce::String filterReadOut (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ);
+
     // Host notice that non-parameter state changed; nothing while a snapshot or a state is
     // being applied.
     void notifyHostOfStateChange();

@@ -128,6 +128,15 @@ const ControlCase controlCases[] = {
       },
       {}, 1, 0, nullptr },
 
+    { "FEEDBACK held without moving", {},
+      [] (Window& w) {
+          auto& knob = w.editor().feedbackKnob;
+          w.press (knob, { 36.0f, 20.0f });
+          juce::Thread::sleep (40);
+          w.release (knob, { 36.0f, 20.0f });
+      },
+      {}, 1, 1, "Adjust feedback" },
+
     // Edits that do not come from a mouse drag count like a drag.
     { "INPUT typed value", {},
       [] (Window& w) { valueBoxOf (w.editor().inputGainKnob)->setText ("-6", juce::sendNotificationSync); },
@@ -159,6 +168,19 @@ const ControlCase controlCases[] = {
       },
       [] (Window& w) { w.click (*w.editor().dottedButton); }, { "syncMode" }, 1, 1, "Change Sync Mode",
       [] (Window& w) { return (int) w.value ("syncMode") == 1 && ! w.editor().tripletButton->getToggleState(); } },
+    { "dotted click while dotted is on",
+      [] (Window& w) {
+          w.parameter ("tempoSync").setValueNotifyingHost (1.0f);
+          w.editor().refreshTempoSyncDisplay();
+          auto& syncMode = w.parameter ("syncMode");
+          syncMode.setValueNotifyingHost (syncMode.convertTo0to1 (1.0f));
+          w.editor().dottedButton->setToggleState (true, juce::dontSendNotification);
+      },
+      [] (Window& w) { w.click (*w.editor().dottedButton); }, { "syncMode" }, 1, 1, "Change Sync Mode",
+      [] (Window& w) {
+          return (int) w.value ("syncMode") == 0 && ! w.editor().dottedButton->getToggleState()
+              && ! w.editor().tripletButton->getToggleState();
+      } },
     { "triplet click over dotted",
       [] (Window& w) {
           w.parameter ("tempoSync").setValueNotifyingHost (1.0f);

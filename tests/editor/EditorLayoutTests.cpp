@@ -172,3 +172,10 @@ TEST_F (EditorLayout, PaintsTheBackgroundPanelsAndTheFilterReadOut)
     EXPECT_GT (litInk, 20);
     EXPECT_LT (ComponentImage::count (dimmed, readOut, juce::Colour (0xff6d7279u), 40), litInk / 4);
 }
+
+TEST (EditorFilterReadOut, WritesKilohertzAboveAThousandAndQWithTwoDecimals)
+{
+    EXPECT_EQ (MorvaneEditor::filterReadOut (1234.0f, 0.707f, 849.6f, 8.0f), "HP 1.2k  Res 0.71    LP 850  Res 8.00");
+    EXPECT_EQ (MorvaneEditor::filterReadOut (20.0f, 0.1f, 20000.0f, 1.0f), "HP 20  Res 0.10    LP 20.0k  Res 1.00");
+    EXPECT_EQ (MorvaneEditor::filterReadOut (999.6f, 0.5f, 1000.0f, 0.5f), "HP 1000  Res 0.50    LP 1.0k  Res 0.50");
+}
