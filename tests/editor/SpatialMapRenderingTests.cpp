@@ -197,6 +197,19 @@ TEST_F (SpatialMapRendering, DotsShowTheirObjectsColourWhereTheirPositionPutsThe
     }
 }
 
+TEST_F (SpatialMapRendering, DotsSitOnWholePixelsWithHalvesRoundedAwayFromZero)
+{
+    // Odd sizes put the centre on a half pixel: 278.5 and 204.5 round up to 279 and 205 (rounding
+    // halves to even would give 278 and 204).
+    map.setSize (557, 409);
+    map.setObjectPosition (3, 0.0f, 0.0f, 0.0f, true);
+    const auto image = ComponentImage::paint (map);
+
+    // The fill covers the 14 pixels each way around (279, 205).
+    const auto dot = ComponentImage::boundsOf (image, tapColour (3), 3);
+    EXPECT_EQ (dot, juce::Rectangle<int> (272, 198, 14, 14)) << dot.toString();
+}
+
 TEST_F (SpatialMapRendering, DisabledObjectsAreNotDrawn)
 {
     map.setObjectPosition (5, 70.0f, 0.0f, 0.6f, false);
