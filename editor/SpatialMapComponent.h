@@ -97,14 +97,14 @@ private:
 
     float mapRadius() const;
     juce::Point<float> centre() const;
-
-    // The field and its darkening towards the edges depend only on the size: drawn once per size,
-    // since filling the gradient is most of a paint's cost.
-    juce::Image fieldImage;
     float dotDiameter (int index) const;
 
     void createStars();
     static float nextStarRandom (std::uint32_t& state);
+
+    // The field and its darkening towards the edges depend only on the size: drawn once per size,
+    // since filling the gradient is most of a paint's cost.
+    juce::Image fieldImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpatialMapComponent)
 };

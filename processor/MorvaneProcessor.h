@@ -116,7 +116,8 @@ public:
     void runTimerTick() { timerCallback(); }
 
     // Message thread: the editor's choice of output format, applied at once when the format that
-    // fits the bus differs from the active one.
+    // fits the bus differs from the active one. Excludes a prepareToPlay on another thread, which
+    // builds into the same idle layout.
     void applyOutputFormat (int requestedFormatId);
     // Message thread or prepareToPlay: builds the idle output layout for a format id and makes it
     // the active one. Returns false, leaving the layouts alone, in the rare case that the audio
@@ -310,8 +311,9 @@ public:
     std::atomic<int> activeOutputLayout { 0 };
     int idleOutputLayout = 1;
     std::atomic<int> outputLayoutInUse { -1 };
-    // Output channels seen by the last prepareToPlay; message thread.
-    int outputChannelCount = 2;
+    // Output channels seen by the last prepareToPlay: written by prepareToPlay (a host thread),
+    // read by the message thread.
+    std::atomic<int> outputChannelCount { 2 };
 
     std::array<ObjectParameterPointers, numObjects> objectParameterPointers {};
     std::array<std::atomic<float>*, numObjects> trajectoryShapePointers {};
@@ -357,8 +359,8 @@ public:
     std::atomic<int> hrtfRendererInUse { 0 };
     // Block size the last prepareToPlay prepared the work buffers for.
     int preparedBlockSize = 0;
-    // Held by prepareToPlay and by the timer's profile loading, which may run on two threads
-    // (the host's and the message thread); never taken by the audio thread.
+    // Held by prepareToPlay, by the timer's profile loading and by applyOutputFormat, which may
+    // run on two threads (the host's and the message thread); never taken by the audio thread.
     std::mutex hrtfPrepareMutex;
 
     int currentPresetIndex = 0;

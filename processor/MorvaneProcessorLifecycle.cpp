@@ -1,5 +1,7 @@
 #include "processor/MorvaneProcessor.h"
 
+#include "editor/MorvaneEditor.h"
+
 #include "engine/OutputFormatChoice.h"
 
 #include <cmath>
@@ -147,7 +149,7 @@ bool MorvaneProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* MorvaneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MorvaneEditor (*this);
 }
 
 bool MorvaneProcessor::hasEditor() const

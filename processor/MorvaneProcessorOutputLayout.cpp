@@ -3,6 +3,7 @@
 #include "engine/OutputFormatChoice.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -15,6 +16,9 @@ constexpr auto layoutPollInterval = std::chrono::milliseconds (1);
 
 void MorvaneProcessor::applyOutputFormat (int requestedFormatId)
 {
+    // prepareToPlay may build into the same idle layout from a host thread meanwhile.
+    const std::lock_guard<std::mutex> preparing (hrtfPrepareMutex);
+
     const auto formatId = chooseOutputFormat (clampOutputFormatId (requestedFormatId), outputChannelCount);
     const auto active = activeOutputLayout.load (std::memory_order_seq_cst);
 

@@ -2,6 +2,7 @@
 // Loads the bundle through JUCE's VST3 hosting (as a DAW does), then prints what the host sees,
 // renders audio through it or saves its state. Needs no display.
 
+#include "tools/host/EditorSnapshot.h"
 #include "tools/host/OfflineRenderer.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/PluginReport.h"
@@ -70,6 +71,14 @@ usage:
                                   JUCE plug-in runs its own timers on its own thread
         --load-state FILE         restore a saved state before rendering
         --save-state FILE         save the state after rendering
+
+  morvane-host snapshot <bundle.vst3> --out OUT.png [options]
+      Opens the plug-in's editor through its VST3 view and writes what it shows as a PNG.
+      Needs a display: run it under xvfb-run -a. The render options above apply: with
+      --seconds (or --samples, --in) the signal is rendered while the editor is open, so
+      that levels and moving objects show; without them nothing is rendered.
+        --load-state FILE, --set ..., --set-text ...   as for render, before the editor opens
+        --settle-ms MS            message loop time before the picture (default 500)
 
   morvane-host save-state <bundle.vst3> <STATE_FILE> [--load-state FILE] [--set ...] [--set-text ...]
                           [--state-attribute ...]
@@ -141,7 +150,8 @@ private:
 const juce::StringArray knownOptions { "--inputs",   "--outputs",   "--rate",      "--block",    "--load-state",
                                        "--in",       "--signal",    "--frequency", "--seed",     "--amplitude",
                                        "--seconds",  "--samples",   "--tempo",     "--position", "--set",
-                                       "--set-text", "--state-attribute", "--message-loop-ms", "--save-state", "--out" };
+                                       "--set-text", "--state-attribute", "--message-loop-ms", "--save-state", "--out",
+                                       "--settle-ms" };
 const juce::StringArray knownFlags { "--stopped", "--no-prepare" };
 
 int fail (const juce::String& message, int code = exitFailure)
@@ -174,6 +184,7 @@ const NumericOption numericOptions[] = {
     { "--block", 1, 65536 },        { "--frequency", 0, unbounded }, { "--seed", 0, unbounded },
     { "--amplitude", 0, unbounded }, { "--seconds", 0, 3600 },    { "--samples", 0, std::numeric_limits<int>::max() },
     { "--tempo", 1, 1000 },         { "--position", 0, unbounded }, { "--message-loop-ms", 0, 1000 },
+    { "--settle-ms", 0, 60000 },
 };
 
 // The option's number (checked by checkOptions), or the fallback when it is not given.
@@ -423,6 +434,66 @@ int runRender (PluginHost& host, const Arguments& args)
     return 0;
 }
 
+int runSnapshot (PluginHost& host, const Arguments& args)
+{
+    if (args.positionals.size() != 1)
+        return fail ("snapshot needs one bundle path", exitUsage);
+    if (! args.has ("--out"))
+        return fail ("snapshot needs --out FILE.png", exitUsage);
+
+    juce::String error;
+    const auto blockSize = (int) number (args, "--block", defaultBlockSize);
+    const auto inputs = (int) number (args, "--inputs", defaultInputChannels);
+    const auto renders = args.has ("--seconds") || args.has ("--samples") || args.has ("--in");
+
+    RenderInput input;
+    if (renders && ! makeRenderInput (args, juce::jmax (1, inputs), input, error))
+        return fail (error, exitUsage);
+    input.sampleRate = number (args, "--rate", input.sampleRate);
+
+    auto plugin = loadPlugin (host, args.positionals[0], input.sampleRate, blockSize, error);
+    if (plugin == nullptr)
+        return fail (error);
+
+    applyLayout (*plugin, args, inputs);
+
+    if (! applyStateAndParameters (*plugin, args, error))
+        return fail (error);
+
+    if (! plugin->prepare (input.sampleRate, blockSize))
+        return fail ("cannot prepare: " + plugin->getLastError());
+
+    HostPlayHead playHead;
+    playHead.setSampleRate (input.sampleRate);
+    playHead.setTempo (number (args, "--tempo", playHead.getTempo()));
+    playHead.setPositionSamples ((juce::int64) number (args, "--position", 0));
+    playHead.setPlaying (! args.hasFlag ("--stopped"));
+
+    EditorSnapshot::Settings settings;
+    settings.settleMs = (int) number (args, "--settle-ms", settings.settleMs);
+    if (renders)
+        settings.whileOpen = [&] {
+            OfflineRenderer::render (*plugin, input.audio, playHead,
+                                     { blockSize, (int) number (args, "--message-loop-ms", defaultMessageLoopMs) });
+        };
+
+    const auto image = EditorSnapshot::capture (*plugin, settings, error);
+    plugin->release();
+    if (! image.has_value())
+        return fail (error);
+
+    const auto outFile = fileFromArgument (args.get ("--out"));
+    if (! EditorSnapshot::writePng (*image, outFile, error))
+        return fail (error);
+
+    auto summary = juce::var (new juce::DynamicObject());
+    summary.getDynamicObject()->setProperty ("width", image->getWidth());
+    summary.getDynamicObject()->setProperty ("height", image->getHeight());
+    summary.getDynamicObject()->setProperty ("out", outFile.getFullPathName());
+    printJson (summary);
+    return 0;
+}
+
 int runSaveState (PluginHost& host, const Arguments& args)
 {
     if (args.positionals.size() != 2)
@@ -501,6 +572,8 @@ int main (int argc, char* argv[])
             return runInfo (host, args);
         if (command == "render")
             return runRender (host, args);
+        if (command == "snapshot")
+            return runSnapshot (host, args);
         if (command == "save-state")
             return runSaveState (host, args);
     }

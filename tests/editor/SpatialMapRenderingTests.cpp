@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -196,6 +197,19 @@ TEST_F (SpatialMapRendering, DotsShowTheirObjectsColourWhereTheirPositionPutsThe
     }
 }
 
+TEST_F (SpatialMapRendering, DotsSitOnWholePixelsWithHalvesRoundedAwayFromZero)
+{
+    // Odd sizes put the centre on a half pixel: 278.5 and 204.5 round up to 279 and 205 (rounding
+    // halves to even would give 278 and 204).
+    map.setSize (557, 409);
+    map.setObjectPosition (3, 0.0f, 0.0f, 0.0f, true);
+    const auto image = ComponentImage::paint (map);
+
+    // The fill covers the 14 pixels each way around (279, 205).
+    const auto dot = ComponentImage::boundsOf (image, tapColour (3), 3);
+    EXPECT_EQ (dot, juce::Rectangle<int> (272, 198, 14, 14)) << dot.toString();
+}
+
 TEST_F (SpatialMapRendering, DisabledObjectsAreNotDrawn)
 {
     map.setObjectPosition (5, 70.0f, 0.0f, 0.6f, false);
@@ -236,6 +250,90 @@ TEST_F (SpatialMapRendering, SelectionAndLevelLightTheRingAroundTheDot)
         EXPECT_GT (shareOfRing (image, centre, c.inner, c.outer, expected, 3), 0.95f);
         // Just beyond: the field again (the rings are 22.95 pixels away).
         EXPECT_GT (shareOfRing (image, centre, c.outer + 1.5f, c.outer + 3.5f, background, 2), 0.95f);
+    }
+}
+
+TEST_F (SpatialMapRendering, PulseRingTravelsOutwardAndFades)
+{
+    // Mean red of thin rings around the dot of object 0 (red), from outside the dot to just inside
+    // the edge of the glow (radius 18 at level 0.5).
+    const auto profile = [this] (const juce::Image& image, juce::Point<float> centre) {
+        std::vector<std::pair<float, float>> redByRadius;
+        for (float r = 9.0f; r < 17.0f; r += 0.25f)
+        {
+            float sum = 0.0f;
+            int n = 0;
+            for (int i = 0; i < 720; ++i)
+            {
+                const auto angle = juce::MathConstants<float>::twoPi * (float) i / 720.0f;
+                const auto pixel = image.getPixelAt ((int) (centre.x + r * std::cos (angle)), (int) (centre.y + r * std::sin (angle)));
+                sum += (float) pixel.getRed();
+                ++n;
+            }
+            redByRadius.push_back ({ r, sum / (float) n - (float) background.getRed() });
+        }
+        return redByRadius;
+    };
+
+    struct Case
+    {
+        float pulse;
+        float ringRadius; // s (D / 2 + 4) with D 14; 0 for no ring
+    };
+    const Case cases[] = {
+        { 0.05f, 1.12f * 11.0f },
+        { 0.07f, 1.24f * 11.0f },
+        { 0.1f, 1.3833333f * 11.0f },
+        { 0.25f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "pulse " << c.pulse);
+        map.setObjectPosition (0, 22.5f, 0.0f, 0.375f, true);
+        map.levels[0] = 0.5f;
+        map.pulsePhases[0] = c.pulse;
+        const auto redByRadius = profile (ComponentImage::paint (map), dotCentre (22.5f, 0.375f));
+        const auto [lowest, highest] = std::minmax_element (redByRadius.begin(), redByRadius.end(),
+                                                            [] (const auto& a, const auto& b) { return a.second < b.second; });
+        if (c.ringRadius > 0.0f)
+            EXPECT_NEAR (highest->first, c.ringRadius, 0.5f);
+        else // the glow alone: alpha 0.1 everywhere
+            EXPECT_LT (highest->second - lowest->second, 4.0f);
+    }
+}
+
+TEST_F (SpatialMapRendering, ElevationLabelSitsAboveOrBelowTheSelectedDot)
+{
+    struct Case
+    {
+        bool selected;
+        float elevation;
+        bool above, below;
+    };
+    const Case cases[] = {
+        { true, 30.0f, true, false },
+        { true, -30.0f, false, true },
+        { true, 1.0f, false, false }, // within a degree of the horizon: no label
+        { false, 30.0f, false, false },
+    };
+
+    const auto labelColour = over (background, tapColour (1), 0.85f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "selected " << c.selected << " el " << c.elevation);
+        map.setObjectPosition (1, -20.0f, c.elevation, 0.4f, true);
+        map.selectedObject = c.selected ? 1 : -1;
+        const auto image = ComponentImage::paint (map);
+
+        // Boxes 36 x 12 centred on the dot, from D / 2 + 14 above its centre or D / 2 + 2 below.
+        const auto centre = dotCentre (-20.0f, 0.4f);
+        const auto s = std::sin (juce::degreesToRadians (c.elevation));
+        const auto diameter = (c.selected ? 18.0f : 14.0f) + s * (s >= 0.0f ? 5.0f : 3.0f);
+        const juce::Rectangle<int> aboveBox ((int) centre.x - 18, (int) std::round (centre.y - diameter * 0.5f - 14.0f), 36, 12);
+        const juce::Rectangle<int> belowBox ((int) centre.x - 18, (int) std::round (centre.y + diameter * 0.5f + 2.0f), 36, 12);
+        EXPECT_EQ (ComponentImage::count (image, aboveBox, labelColour, 50) > 3, c.above);
+        EXPECT_EQ (ComponentImage::count (image, belowBox, labelColour, 50) > 3, c.below);
     }
 }
 
@@ -346,9 +444,9 @@ TEST_F (SpatialMapPreview, TrajectoryLightsUpAroundTheCurrentPhaseAndOverhead)
     };
     const Case cases[] = {
         { 0.25f, 0.25f, 0.0f, 1.0f },
-        { 0.25f, 0.3f, 0.0f, 0.7f },  // d 0.05
-        { 0.25f, 0.75f, 0.0f, 0.0f }, // half a cycle away
-        { 0.98f, 0.1f, 0.0f, 0.28f }, // d 0.12 across the start of the cycle
+        { 0.25f, 0.3f, 0.0f, 0.7f },   // d 0.05
+        { 0.25f, 0.75f, 0.0f, 0.0f },  // half a cycle away
+        { 0.98f, 0.1f, 0.0f, 0.28f },  // d 0.12 across the start of the cycle
         { 0.25f, 0.25f, 60.0f, 1.0f }, // overhead: brighter (and thicker)
         { 0.25f, 0.25f, -60.0f, 1.0f },
     };

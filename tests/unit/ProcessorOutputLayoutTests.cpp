@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -227,4 +228,60 @@ TEST_F (ProcessorOutputLayout, RapidFormatChangesNeverRewriteTheLayoutOfARunning
 
     EXPECT_EQ (built, attempts);
     EXPECT_EQ (torn.load(), 0);
+}
+
+TEST_F (ProcessorOutputLayout, AnEditorChoiceWaitsForAPrepareOnAnotherThread)
+{
+    processor->outputChannelCount = 50;
+
+    // A prepareToPlay on a host thread holds the lock while it builds; the editor's choice must
+    // not build into the same idle layout meanwhile.
+    std::unique_lock<std::mutex> preparing (processor->hrtfPrepareMutex);
+    std::atomic<bool> applied { false };
+    std::thread messageThread ([&] {
+        processor->applyOutputFormat (quad);
+        applied = true;
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    EXPECT_FALSE (applied.load());
+    EXPECT_EQ (processor->activeOutputLayout.load(), 0);
+
+    preparing.unlock();
+    messageThread.join();
+    EXPECT_TRUE (applied.load());
+    EXPECT_EQ (active().formatId, quad);
+}
+
+TEST_F (ProcessorOutputLayout, PreparesAndEditorChoicesOnTwoThreadsLeaveWholeLayouts)
+{
+    const int formats[] = { quad, surround51, atmos714, 0, fourthOrderAmbi, 1 };
+    std::map<int, double> expected;
+    for (int formatId : formats)
+        expected[formatId] = freshFingerprint (formatId);
+    expected[atmos916] = freshFingerprint (atmos916);
+
+    std::atomic<bool> running { true };
+    std::thread host ([&] {
+        for (int round = 0; round < 40; ++round)
+        {
+            processor->configOutputFormat = formats[round % (int) std::size (formats)];
+            processor->prepareToPlay (48000.0, 64);
+        }
+        running = false;
+    });
+
+    while (running)
+        for (int formatId : formats)
+            processor->applyOutputFormat (formatId);
+    host.join();
+    processor->releaseResources();
+
+    for (const auto& block : processor->outputLayouts)
+    {
+        const auto known = expected.find (block.formatId);
+        ASSERT_NE (known, expected.end()) << block.formatId;
+        EXPECT_EQ (fingerprint (block), known->second) << block.formatId;
+    }
+    EXPECT_EQ (processor->idleOutputLayout, 1 - processor->activeOutputLayout.load());
 }

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "editor/FilterGraphComponent.h"
+#include "editor/GlobalTapDrawerComponent.h"
+#include "editor/HistoryArrowButton.h"
+#include "editor/IndicatorToggle.h"
+#include "editor/MVNLookAndFeel.h"
+#include "editor/PresetSaveOverlay.h"
+#include "editor/ReverseSlider.h"
+#include "editor/SpatialMapComponent.h"
+#include "editor/StyledButton.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MorvaneProcessor;
+
+// The plug-in's window, a fixed 820 x 580: the header row (preset, undo, input and output
+// formats, algorithm or HRTF profile), the spatial map with the global tap drawer, the control
+// column (DELAY, MOD, TONE, MIX, OSC) and the panel of the selected object below the map.
+//
+// Message thread only. Knobs, the ON toggle and the hidden choice boxes are bound to their
+// parameters by attachments; every other control writes its parameter itself inside a change
+// gesture. Each user step leaves one named undo snapshot in the processor's history.
+//
+// The controls are public so that the editor's tests can drive them as a user would.
+class MorvaneEditor : public juce::AudioProcessorEditor,
+                      private juce::Timer,
+                      public SpatialMapComponent::Listener
+{
+public:
+    static constexpr int editorWidth = 820;
+    static constexpr int editorHeight = 580;
+    static constexpr int numObjects = 12;
+    // A knob held for this long or less leaves no undo entry.
+    static constexpr double minimumDragMs = 20.0;
+
+    explicit MorvaneEditor (MorvaneProcessor& processorToEdit);
+    ~MorvaneEditor() override;
+
+    void visibilityChanged() override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    // Knob presses, watched to tell a mouse drag from an edit that comes from the keyboard, the
+    // value box or a double-click.
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+
+    void objectMoved (int objectIndex, float azimuthDeg, float distance) override;
+    void objectSelected (int objectIndex) override;
+
+    // Shows object `index` (clamped to 0..11) in the object panel and binds its controls to it.
+    void selectObject (int index);
+    // Copies every object's position, hold flag and trajectory state into the map.
+    void refreshObjectPositions();
+    void updateTapButtonColours();
+    void updateUndoRedoButtons();
+    void updatePresetButtonText();
+    void updateInputChannelButton();
+
+    // The line under the filter graph: "HP 50  Res 0.71    LP 5.0k  Res 0.71".
+    static juce::String filterReadOut (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ);
+
+    // Host notice that non-parameter state changed; nothing while a snapshot or a state is
+    // being applied.
+    void notifyHostOfStateChange();
+
+    //==================================================================================================
+    // Members in construction order; attachments come after the controls they drive, so they go
+    // first, and the shared look-and-feel outlives every component that draws with it.
+    std::unique_ptr<StyledButton> logoButton;
+    bool wobbleEnabledShown = false;
+    MorvaneProcessor& morvaneProcessor;
+    std::shared_ptr<MVNLookAndFeel> sharedLookAndFeel;
+    SpatialMapComponent spatialMap;
+    GlobalTapDrawerComponent globalTapDrawer;
+
+    juce::Slider inputGainKnob, outputGainKnob, delayTimeKnob, noteDivisionKnob, feedbackKnob, filterHPKnob,
+        filterLPKnob, dryWetKnob;
+    juce::ComboBox algorithmBox, hrtfProfileBox, syncModeBox, outputFormatBox;
+    juce::Label outputFormatCaption;
+    std::unique_ptr<StyledButton> syncButton, dottedButton, tripletButton;
+    std::array<juce::TextButton, numObjects> tapButtons;
+    ReverseSlider azimuthKnob;
+    juce::Slider elevationKnob, distanceKnob;
+    std::unique_ptr<IndicatorToggle> enabledToggle;
+    int selectedObject = 0;
+    juce::Slider dopplerKnob;
+    juce::Label dopplerCaption;
+    juce::Slider pitchKnob;
+    juce::Label pitchCaption;
+    std::unique_ptr<StyledButton> inputChannelButton;
+    juce::ComboBox inputChannelBox, trajectoryBox;
+    juce::Label trajectoryCaption;
+    std::unique_ptr<StyledButton> forwardButton, reverseButton;
+    juce::ComboBox directionBox;
+    juce::Slider speedKnob;
+    juce::Label speedCaption;
+    juce::TextButton presetButton;
+    juce::Label presetCaption;
+    juce::TextButton previousPresetButton, nextPresetButton, savePresetButton;
+    PresetSaveOverlay saveOverlay;
+    juce::ComboBox inputFormatBox;
+    juce::Label inputFormatCaption;
+    FilterGraphComponent filterGraph;
+    std::unique_ptr<IndicatorToggle> receiveToggle;
+    juce::Label receivePortField;
+    std::unique_ptr<IndicatorToggle> sendToggle;
+    juce::Label sendAddressField, sendPortField;
+    juce::Slider wobbleAmountKnob, wobbleMorphKnob;
+    juce::Label wobbleAmountCaption, wobbleMorphCaption;
+    int modSectionTop = 0;
+    std::unique_ptr<IndicatorToggle> airToggle, filterToggle, modToggle;
+    juce::Label inputGainCaption, outputGainCaption, timeCaption, feedbackCaption, filterHPCaption, filterLPCaption,
+        dryWetCaption, algorithmCaption, hrtfProfileCaption, azimuthCaption, elevationCaption, distanceCaption;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    std::unique_ptr<SliderAttachment> inputGainAttachment, outputGainAttachment, delayTimeAttachment,
+        noteDivisionAttachment, feedbackAttachment, filterHPAttachment, filterLPAttachment, dryWetAttachment;
+    std::unique_ptr<ComboBoxAttachment> syncModeAttachment;
+    int algorithmListKind = -1;
+    int lastBusWidth = -1;
+    int lastShownReceivePort = -1;
+    std::function<void()> refreshTempoSyncDisplay;
+    std::unique_ptr<SliderAttachment> wobbleAmountAttachment, wobbleMorphAttachment;
+    std::unique_ptr<SliderAttachment> azimuthAttachment, elevationAttachment, distanceAttachment;
+    std::unique_ptr<ButtonAttachment> enabledAttachment;
+    std::unique_ptr<SliderAttachment> dopplerAttachment, pitchAttachment;
+    std::unique_ptr<ComboBoxAttachment> inputChannelAttachment;
+    std::unique_ptr<SliderAttachment> speedAttachment;
+    std::unique_ptr<ComboBoxAttachment> directionAttachment;
+    std::array<float, numObjects> smoothedLevels {};
+    int rightColumnX = 0, rightColumnWidth = 0, delaySectionTop = 0, toneSectionTop = 0, mixSectionTop = 0,
+        oscSectionTop = 0, objectPanelTop = 0;
+    bool filterEnabledShown = false;
+    std::vector<juce::RangedAudioParameter*> globalTapDragParameters;
+    std::array<juce::RangedAudioParameter*, 2> mapDragParameters {};
+    std::vector<juce::RangedAudioParameter*> filterDragParameters;
+    std::unique_ptr<HistoryArrowButton> undoButton, redoButton;
+    double dragStartMs = 0.0;
+
+    // Where paint writes the OSC rows' "Port", "IP" and "Port" captions; resized keeps every field
+    // clear of them.
+    juce::Rectangle<int> receivePortCaptionArea, sendAddressCaptionArea, sendPortCaptionArea;
+
+private:
+    void timerCallback() override;
+    // OUTPUT items enabled by the bus width; ALGORITHM or PROFILE by the active format's class,
+    // the ALGORITHM list and the algorithm kept within that class.
+    void updateFormatControls();
+    enum AlgorithmListKind
+    {
+        ambisonicList = 1,
+        stereoModeList = 2,
+        speakerAlgorithmList = 3
+    };
+
+    void setupKnob (juce::Slider& knob, juce::Label& caption, const juce::String& captionText,
+                    const juce::String& parameterId, std::unique_ptr<SliderAttachment>& slot);
+    void setupChoiceBox (juce::ComboBox& box, juce::Label& caption, const juce::String& captionText,
+                         const juce::String& parameterId, const juce::StringArray& itemTexts,
+                         std::unique_ptr<ComboBoxAttachment>& slot);
+    void styleHeaderCaption (juce::Label& caption, const juce::String& text);
+    void styleField (juce::Label& field, const juce::String& text);
+
+    void paintSectionCaption (juce::Graphics& g, int x, int y, int width, const juce::String& text);
+    void placeObjectKnob (juce::Slider& knob, juce::Label& caption, int x, int y, int width);
+
+    juce::RangedAudioParameter* findParameter (const juce::String& parameterId) const;
+    juce::RangedAudioParameter* findObjectParameter (const juce::String& field) const;
+    void setWithGesture (juce::RangedAudioParameter& parameter, float value);
+    void toggleParameter (const juce::String& parameterId, const juce::String& transactionName);
+    void pushSnapshot (const juce::String& transactionName);
+
+    // The drag callbacks of a knob: `namePart` names its undo entry, `parameterId` the parameter
+    // whose gesture the attachment opens.
+    void installKnobDragCallbacks (juce::Slider& knob, const juce::String& namePart, const juce::String& parameterId);
+    void knobDragStarted (juce::Slider& knob, const juce::String& parameterId);
+    void knobDragEnded (juce::Slider& knob, const juce::String& namePart);
+
+    void syncModeButtonClicked (bool dotted);
+    void directionButtonClicked (bool forward);
+    void cycleInputChannel();
+
+    void beginObjectDrag (int objectIndex);
+    void endObjectDrag();
+    void beginFilterDrag (bool isHighPass);
+    void endFilterDrag();
+    void writeFilterValue (const juce::String& parameterId, float value);
+    void beginGlobalTapDrag (int offsetIndex);
+    void endGlobalTapDrag();
+    // A drawer knob moved by `delta`: every enabled object's field moves with it.
+    void globalTapOffsetChanged (int offsetIndex, float delta);
+    void applyGlobalTapDelta (int offsetIndex, float delta);
+    void drawerOpenStateChanged();
+    void openMakerWebsite();
+    void showSavePresetOverlay();
+
+    // Ends the gestures that a drag list still holds open.
+    static void endGestures (std::vector<juce::RangedAudioParameter*>& parameters);
+    // Whether the parameters and settings already equal the history's current snapshot.
+    bool stateMatchesHistory() const;
+
+    juce::Font monoFont (float height, float kerning) const;
+    juce::Font monoMediumFont (float height, float kerning) const;
+
+    // Arrow keys on a focused knob step it inside a change gesture, like any other edit.
+    class KnobKeyHandler : public juce::KeyListener
+    {
+    public:
+        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    };
+
+    KnobKeyHandler knobKeyHandler;
+    // The knob the mouse is held down on, null otherwise.
+    juce::Slider* knobPressedByMouse = nullptr;
+    // Knob drags whose gesture is open, with their parameters: closing the window ends them.
+    std::vector<std::pair<juce::Slider*, juce::RangedAudioParameter*>> openKnobGestures;
+    // Normalised values at the start of a map or filter drag: a drag that moves nothing leaves
+    // no entry.
+    std::vector<float> mapDragStartValues, filterDragStartValues;
+    juce::Rectangle<int> drawerArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvaneEditor)
+};
