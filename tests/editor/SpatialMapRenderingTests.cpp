@@ -466,12 +466,16 @@ TEST_F (SpatialMapPreview, TrajectoryLightsUpAroundTheCurrentPhaseAndOverhead)
     }
 }
 
-TEST_F (SpatialMapPreview, NoPreviewWithoutAShapeOrForADisabledObject)
+TEST_F (SpatialMapPreview, NoPreviewWithoutAShapeASelectionOrAnEnabledObject)
 {
     map.previews[selected] = { 30.0f, 0.0f, 0.4f, TrajectoryShape::none, 0.25f, true, 0.0f };
     EXPECT_LE (brightestAround (ComponentImage::paint (map), dotCentre (30.0f, 0.4f), 8), 6);
 
     map.previews[selected].shape = TrajectoryShape::circle;
+    map.selectedObject = -1;
+    EXPECT_LE (brightestAround (ComponentImage::paint (map), dotCentre (30.0f, 0.4f), 8), 6);
+
+    map.selectedObject = selected;
     map.objects[selected].enabled = false;
     EXPECT_LE (brightestAround (ComponentImage::paint (map), dotCentre (30.0f, 0.4f), 8), 6);
 }
