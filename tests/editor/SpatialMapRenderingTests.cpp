@@ -130,6 +130,43 @@ TEST_F (SpatialMapRendering, FieldFollowsEveryChangeOfSize)
     EXPECT_GT (shareOfDisc (image, mapCentre + juce::Point<float> { 20.0f, -28.0f }, 4.0f, background, 1), 0.99f);
 }
 
+TEST_F (SpatialMapRendering, StarDriftsOutwardFromTheCentreAndFades)
+{
+    const auto field = ComponentImage::paint (map);
+    const juce::Colour starColour (0xffe0f0fau);
+    // One star of size 2 whose drift starts half-way out (0.159 x phase = 0.5).
+    map.stars = { { 0.9f, 0.2f, 3.1447f, 1.0f, 2.0f, starColour } };
+
+    struct Case
+    {
+        float time;
+        juce::Point<int> pixel; // fully inside the star's disc
+        float alpha;            // (0.25 sin (rate t + phase) + 0.4) sin (pi m)
+    };
+    // m = drift + 0.5 with drift 0.04 t: at scale 0.3 + 0.7 m from the centre, 2 (0.8 + 0.7 m)
+    // pixels wide; gone when m wraps to 0 after 12.5 s.
+    const Case cases[] = {
+        { 0.0f, { 423, 125 }, 0.3992f },  // top-left corner (422.56, 124.44), 2.3 wide
+        { 6.25f, { 462, 104 }, 0.2882f }, // (461.48, 103.02), 2.65 wide
+        { 12.5f, { 345, 168 }, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "t " << c.time);
+        map.animationTime = c.time;
+        const auto image = ComponentImage::paint (map);
+        const auto expected = over (field.getPixelAt (c.pixel.x, c.pixel.y), starColour, c.alpha);
+        EXPECT_TRUE (ComponentImage::near (image.getPixelAt (c.pixel.x, c.pixel.y), expected, 3))
+            << ComponentImage::describe (image.getPixelAt (c.pixel.x, c.pixel.y)) << " " << ComponentImage::describe (expected);
+        // Nowhere else.
+        for (const auto& other : cases)
+            if (other.pixel != c.pixel)
+                EXPECT_TRUE (ComponentImage::near (image.getPixelAt (other.pixel.x, other.pixel.y),
+                                                   field.getPixelAt (other.pixel.x, other.pixel.y), 1));
+    }
+}
+
 TEST_F (SpatialMapRendering, RingsLieAtQuartersOfTheMapRadius)
 {
     const auto image = ComponentImage::paint (map);
@@ -466,12 +503,16 @@ TEST_F (SpatialMapPreview, TrajectoryLightsUpAroundTheCurrentPhaseAndOverhead)
     }
 }
 
-TEST_F (SpatialMapPreview, NoPreviewWithoutAShapeOrForADisabledObject)
+TEST_F (SpatialMapPreview, NoPreviewWithoutAShapeASelectionOrAnEnabledObject)
 {
     map.previews[selected] = { 30.0f, 0.0f, 0.4f, TrajectoryShape::none, 0.25f, true, 0.0f };
     EXPECT_LE (brightestAround (ComponentImage::paint (map), dotCentre (30.0f, 0.4f), 8), 6);
 
     map.previews[selected].shape = TrajectoryShape::circle;
+    map.selectedObject = -1;
+    EXPECT_LE (brightestAround (ComponentImage::paint (map), dotCentre (30.0f, 0.4f), 8), 6);
+
+    map.selectedObject = selected;
     map.objects[selected].enabled = false;
     EXPECT_LE (brightestAround (ComponentImage::paint (map), dotCentre (30.0f, 0.4f), 8), 6);
 }
