@@ -3,6 +3,7 @@
 #include "editor/Icons.h"
 #include "editor/Palette.h"
 #include "editor/WidgetStyling.h"
+#include "engine/OutputFormatChoice.h"
 #include "engine/OutputFormatTable.h"
 #include "engine/SpatializationAlgorithm.h"
 #include "processor/MorvaneProcessor.h"
@@ -118,6 +119,8 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
 
     setLookAndFeel (shared);
     setSize (editorWidth, editorHeight);
+    // A click anywhere that no control takes for itself gives the window the undo keys.
+    setWantsKeyboardFocus (true);
 
     addAndMakeVisible (spatialMap);
     spatialMap.listeners.add (this);
@@ -504,15 +507,30 @@ void MorvaneEditor::visibilityChanged()
 
 void MorvaneEditor::timerCallback()
 {
+    if (isVisible())
+        updateLevels();
+
     refreshObjectPositions();
     updateTapButtonColours();
 
     // The controls that write their parameters themselves follow them here.
     auto& parameters = morvaneProcessor.parameters;
-    const auto isOn = [&parameters] (const char* parameterId) {
+    const auto isOn = [&parameters] (const juce::String& parameterId) {
         const auto* value = parameters.getRawParameterValue (parameterId);
         return value != nullptr && value->load() > 0.5f;
     };
+
+    inputChannelButton->setVisible (morvaneProcessor.configInputFormat.load() == 1);
+    updateSelectedObjectControls (isOn (objectPrefix (selectedObject) + "enabled"));
+    updateModulationControls (isOn ("wobbleEnabled"));
+    updateSettingControls();
+
+    if (morvaneProcessor.stateRestored.exchange (false))
+        updatePresetButtonText();
+    const auto names = morvaneProcessor.getPresetNames();
+    if (const auto index = morvaneProcessor.currentPresetIndex;
+        juce::isPositiveAndBelow (index, names.size()) && presetButton.getButtonText() != names[index])
+        presetButton.setButtonText (names[index]);
 
     filterEnabledShown = isOn ("filterEnabled");
     filterGraph.enabled = filterEnabledShown;
@@ -531,9 +549,101 @@ void MorvaneEditor::timerCallback()
     dottedButton->setToggleState (mode == 1, juce::dontSendNotification);
     tripletButton->setToggleState (mode == 2, juce::dontSendNotification);
 
+    const auto value = [&parameters] (const char* parameterId) {
+        const auto* raw = parameters.getRawParameterValue (parameterId);
+        return raw != nullptr ? raw->load() : 0.0f;
+    };
+    filterGraph.setFrequencies (value ("filterHP"), value ("filterLP"));
+    filterGraph.setQs (value ("filterHPQ"), value ("filterLPQ"));
+
     updateFormatControls();
     updateUndoRedoButtons();
     repaint();
+}
+
+void MorvaneEditor::updateLevels()
+{
+    constexpr float newLevelWeight = 0.7f;
+    spatialMap.animationTime += 1.0f / 30.0f;
+    for (int index = 0; index < numObjects; ++index)
+    {
+        const auto level = morvaneProcessor.tapLevels[(size_t) index].load (std::memory_order_relaxed);
+        auto& smoothed = smoothedLevels[(size_t) index];
+        smoothed = newLevelWeight * level + (1.0f - newLevelWeight) * smoothed;
+        spatialMap.levels[(size_t) index] = smoothed;
+    }
+    spatialMap.updatePulses();
+    spatialMap.repaint();
+}
+
+void MorvaneEditor::updateSelectedObjectControls (bool objectEnabled)
+{
+    const auto* shapeValue = morvaneProcessor.parameters.getRawParameterValue (objectPrefix (selectedObject) + "trajectoryShape");
+    const auto shape = shapeValue != nullptr ? (int) shapeValue->load() : 0;
+    forwardButton->setVisible (shape > 0);
+    reverseButton->setVisible (shape > 0);
+    if (trajectoryBox.getSelectedId() != shape + 1)
+        trajectoryBox.setSelectedId (shape + 1, juce::dontSendNotification);
+
+    // The ON toggle stays as it is: it is how the object comes back.
+    const auto alpha = objectEnabled ? 1.0f : dimmedAlpha;
+    for (auto* control : { static_cast<juce::Component*> (&azimuthKnob), static_cast<juce::Component*> (&elevationKnob),
+                           static_cast<juce::Component*> (&distanceKnob), static_cast<juce::Component*> (&dopplerKnob),
+                           static_cast<juce::Component*> (&pitchKnob), static_cast<juce::Component*> (&speedKnob),
+                           static_cast<juce::Component*> (&trajectoryBox), static_cast<juce::Component*> (forwardButton.get()),
+                           static_cast<juce::Component*> (reverseButton.get()),
+                           static_cast<juce::Component*> (inputChannelButton.get()) })
+    {
+        control->setEnabled (objectEnabled);
+        control->setAlpha (alpha);
+    }
+    for (auto* caption : { &azimuthCaption, &elevationCaption, &distanceCaption, &dopplerCaption, &pitchCaption, &speedCaption,
+                           &trajectoryCaption })
+        caption->setAlpha (alpha);
+}
+
+void MorvaneEditor::updateModulationControls (bool wobbleOn)
+{
+    if (wobbleOn == wobbleEnabledShown && wobbleAmountKnob.isEnabled() == wobbleOn)
+        return;
+
+    wobbleEnabledShown = wobbleOn;
+    modToggle->setToggleState (wobbleOn, juce::dontSendNotification);
+    for (auto* knob : { &wobbleAmountKnob, &wobbleMorphKnob })
+        knob->setEnabled (wobbleOn);
+    for (auto* control : { static_cast<juce::Component*> (&wobbleAmountKnob), static_cast<juce::Component*> (&wobbleMorphKnob),
+                           static_cast<juce::Component*> (&wobbleAmountCaption), static_cast<juce::Component*> (&wobbleMorphCaption) })
+        control->setAlpha (wobbleOn ? 1.0f : dimmedAlpha);
+    repaint();
+}
+
+void MorvaneEditor::updateSettingControls()
+{
+    // A preset load, an undo or a host restore changes the settings behind the boxes' backs.
+    for (auto [box, setting] : { std::pair<juce::ComboBox*, int> { &hrtfProfileBox, morvaneProcessor.configHrtfProfile.load() },
+                                 { &outputFormatBox, morvaneProcessor.configOutputFormat.load() },
+                                 { &inputFormatBox, morvaneProcessor.configInputFormat.load() } })
+        if (box->getSelectedItemIndex() != setting)
+            box->setSelectedItemIndex (setting, juce::dontSendNotification);
+
+    receiveToggle->setToggleState (morvaneProcessor.oscReceiveEnabled, juce::dontSendNotification);
+    sendToggle->setToggleState (morvaneProcessor.oscSendEnabled, juce::dontSendNotification);
+
+    // A field being typed in keeps what the user typed; it shows the setting once it closes.
+    const auto showInField = [] (juce::Label& field, const juce::String& text) {
+        if (field.getCurrentTextEditor() == nullptr && field.getText() != text)
+            field.setText (text, juce::dontSendNotification);
+    };
+    if (morvaneProcessor.oscReceivePort != lastShownReceivePort && receivePortField.getCurrentTextEditor() == nullptr)
+    {
+        lastShownReceivePort = morvaneProcessor.oscReceivePort;
+        receivePortField.setText (juce::String (lastShownReceivePort), juce::dontSendNotification);
+    }
+    showInField (sendAddressField, morvaneProcessor.oscSendIP);
+    showInField (sendPortField, juce::String (morvaneProcessor.oscSendPort));
+
+    if (! globalTapDrawer.isTimerRunning() && globalTapDrawer.open != morvaneProcessor.globalDrawerOpen)
+        globalTapDrawer.setOpen (morvaneProcessor.globalDrawerOpen, false);
 }
 
 void MorvaneEditor::updateFormatControls()
@@ -591,10 +701,15 @@ void MorvaneEditor::updateFormatControls()
     }
 
     // The list holds only the class's own algorithms; the setting follows without a step of its own.
+    // An undo or a restore brings back a format that takes effect at the next prepare; until then
+    // the algorithm it brought back belongs to that format, not to the active one.
+    const auto formatPending = chooseOutputFormat (clampOutputFormatId (morvaneProcessor.configOutputFormat.load()),
+                                                   morvaneProcessor.outputChannelCount.load())
+                            != formatId;
     auto algorithm = morvaneProcessor.configAlgorithm.load();
-    if (stereo && algorithm < AlgorithmIds::firstStereoMode)
+    if (stereo && ! formatPending && algorithm < AlgorithmIds::firstStereoMode)
         algorithm = AlgorithmIds::firstStereoMode;
-    else if (! stereo && algorithm >= AlgorithmIds::firstStereoMode)
+    else if (! stereo && ! formatPending && algorithm >= AlgorithmIds::firstStereoMode)
         algorithm = AlgorithmIds::constantPower;
     morvaneProcessor.configAlgorithm = algorithm;
     algorithmBox.setSelectedId (algorithm + 1, juce::dontSendNotification);
@@ -602,8 +717,11 @@ void MorvaneEditor::updateFormatControls()
 
 bool MorvaneEditor::keyPressed (const juce::KeyPress& key)
 {
-    const auto undo = key == juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0);
-    const auto redo = key == juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
+    // X11 reports 'z' with and without Shift, Windows 'Z'.
+    const auto isZ = key.getKeyCode() == 'z' || key.getKeyCode() == 'Z';
+    const auto modifiers = key.getModifiers().withoutMouseButtons().getRawFlags();
+    const auto undo = isZ && modifiers == juce::ModifierKeys::ctrlModifier;
+    const auto redo = isZ && modifiers == (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier);
     if (! undo && ! redo)
         return false;
 

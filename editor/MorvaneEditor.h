@@ -146,17 +146,31 @@ public:
     std::array<juce::RangedAudioParameter*, 2> mapDragParameters {};
     std::vector<juce::RangedAudioParameter*> filterDragParameters;
     std::unique_ptr<HistoryArrowButton> undoButton, redoButton;
+    // Shows the tooltips of the window's controls (Undo, Redo).
+    juce::TooltipWindow tooltipWindow { this };
     double dragStartMs = 0.0;
 
     // Where paint writes the OSC rows' "Port", "IP" and "Port" captions; resized keeps every field
     // clear of them.
     juce::Rectangle<int> receivePortCaptionArea, sendAddressCaptionArea, sendPortCaptionArea;
 
-private:
+    // One refresh tick; the timer calls it every 33 ms while the window is visible, every 200 ms
+    // while it is not. Public so that tests can drive it.
     void timerCallback() override;
+
+private:
     // OUTPUT items enabled by the bus width; ALGORITHM or PROFILE by the active format's class,
     // the ALGORITHM list and the algorithm kept within that class.
     void updateFormatControls();
+    // Meters and the map's animation clock and pulses; only while the window is visible.
+    void updateLevels();
+    // Trajectory box and arrows follow the selected object; its controls dim while it is off.
+    void updateSelectedObjectControls (bool objectEnabled);
+    // MOD toggle, AMOUNT and MORPH follow wobbleEnabled.
+    void updateModulationControls (bool wobbleOn);
+    // PROFILE, OUTPUT, INPUT, the OSC switches and fields and the drawer's open state follow the
+    // processor's settings.
+    void updateSettingControls();
     enum AlgorithmListKind
     {
         ambisonicList = 1,
