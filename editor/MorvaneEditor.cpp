@@ -656,7 +656,16 @@ void MorvaneEditor::updateFormatControls()
             outputFormatBox.setItemEnabled (formatId + 1, outputFormats[(size_t) formatId].channels <= busWidth);
     }
 
-    const auto active = morvaneProcessor.activeOutputLayout.load (std::memory_order_acquire);
+    // An undo, a preset or a host restore sets the output format without building its layout;
+    // built here, the algorithm it brought back is checked against its own format's class.
+    const auto settingFormatId = chooseOutputFormat (clampOutputFormatId (morvaneProcessor.configOutputFormat.load()),
+                                                     morvaneProcessor.outputChannelCount.load());
+    auto active = morvaneProcessor.activeOutputLayout.load (std::memory_order_acquire);
+    if (settingFormatId != morvaneProcessor.outputLayouts[(size_t) active].formatId)
+    {
+        morvaneProcessor.applyOutputFormat (morvaneProcessor.configOutputFormat.load());
+        active = morvaneProcessor.activeOutputLayout.load (std::memory_order_acquire);
+    }
     const auto formatId = morvaneProcessor.outputLayouts[(size_t) active].formatId;
     const auto known = juce::isPositiveAndBelow (formatId, numOutputFormats);
     const auto binaural = formatId == OutputFormatIds::binaural;
@@ -701,11 +710,8 @@ void MorvaneEditor::updateFormatControls()
     }
 
     // The list holds only the class's own algorithms; the setting follows without a step of its own.
-    // An undo or a restore brings back a format that takes effect at the next prepare; until then
-    // the algorithm it brought back belongs to that format, not to the active one.
-    const auto formatPending = chooseOutputFormat (clampOutputFormatId (morvaneProcessor.configOutputFormat.load()),
-                                                   morvaneProcessor.outputChannelCount.load())
-                            != formatId;
+    // Should that build have failed, the algorithm waits for the format it belongs to.
+    const auto formatPending = settingFormatId != formatId;
     auto algorithm = morvaneProcessor.configAlgorithm.load();
     if (stereo && ! formatPending && algorithm < AlgorithmIds::firstStereoMode)
         algorithm = AlgorithmIds::firstStereoMode;
