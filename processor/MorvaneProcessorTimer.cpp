@@ -26,6 +26,10 @@ void MorvaneProcessor::timerCallback()
     if (oscReceiveEnabled)
         releaseExpiredOscHolds();
 
+    // An open editor does this from its own timer, in step with its drawer.
+    if (getActiveEditor() == nullptr)
+        followGlobalTapOffsets();
+
     if (oscSendEnabled && oscSenderConnected && ++oscSendTick >= oscSendTickInterval)
     {
         oscSendTick = 0;
