@@ -8,6 +8,8 @@ constexpr float halfTurnDegrees = 180.0f;
 constexpr float fullTurnDegrees = 360.0f;
 // Changes of an offset this small are rounding, not a move.
 constexpr float offsetChangeThreshold = 1.0e-6f;
+// An object is on from this raw value of its switch.
+constexpr float enabledThreshold = 0.5f;
 
 bool isGlobalTapIndex (int index)
 {
@@ -27,7 +29,7 @@ juce::Array<juce::RangedAudioParameter*> enabledObjectFields (MorvaneProcessor& 
     for (int object = 0; object < MorvaneProcessor::numObjects; ++object)
     {
         const auto* enabled = processor.objectParameterPointers[(size_t) object].enabled;
-        if (enabled == nullptr || enabled->load (std::memory_order_relaxed) < 0.5f)
+        if (enabled == nullptr || enabled->load (std::memory_order_relaxed) < enabledThreshold)
             continue;
 
         if (auto* field = processor.parameters.getParameter (ParameterLayout::objectParameterId (object, specOf (index).objectField)))
