@@ -73,21 +73,6 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
-// The six global tap offsets and the object field each one moves; Doppler offsets are percent.
-struct GlobalTapOffset
-{
-    const char* parameterId;
-    const char* objectField;
-    float scale;
-};
-
-constexpr GlobalTapOffset globalTapOffsets[] = {
-    { "globalTapAzimuth", "azimuth", 1.0f },          { "globalTapElevation", "elevation", 1.0f },
-    { "globalTapDistance", "distance", 1.0f },        { "globalTapPitch", "pitchShift", 1.0f },
-    { "globalTapDoppler", "dopplerAmount", 0.01f },   { "globalTapSpeed", "trajectorySpeed", 1.0f },
-};
-constexpr int numGlobalTapOffsets = (int) std::size (globalTapOffsets);
-
 float textWidth (const juce::Font& font, const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
@@ -131,9 +116,10 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
     addAndMakeVisible (globalTapDrawer);
     globalTapDrawer.toFront (false);
     globalTapDrawer.setOpen (morvaneProcessor.globalDrawerOpen, false);
+    // The knobs start from the offsets the objects already carry, also those OSC set while no
+    // window was open.
     for (int index = 0; index < numGlobalTapOffsets; ++index)
-        if (auto* value = parameters.getRawParameterValue (globalTapOffsets[index].parameterId))
-            globalTapDrawer.setOffset (index, value->load());
+        globalTapDrawer.setOffset (index, morvaneProcessor.appliedGlobalTapValues[(size_t) index]);
     globalTapDrawer.onDragStarted = [this] (int index) { beginGlobalTapDrag (index); };
     globalTapDrawer.onDragEnded = [this] (int) { endGlobalTapDrag(); };
     globalTapDrawer.onOffsetChanged = [this] (int index, float delta) { globalTapOffsetChanged (index, delta); };
@@ -555,6 +541,11 @@ void MorvaneEditor::timerCallback()
     };
     filterGraph.setFrequencies (value ("filterHP"), value ("filterLP"));
     filterGraph.setQs (value ("filterHPQ"), value ("filterLPQ"));
+
+    // Offsets OSC sent move the objects first; what is left to follow is host automation.
+    if (morvaneProcessor.globalTapsChangedByOsc.exchange (false))
+        applyPendingGlobalTapOffsets();
+    syncDrawerFromParameters();
 
     updateFormatControls();
     updateUndoRedoButtons();
@@ -1503,23 +1494,10 @@ void MorvaneEditor::beginGlobalTapDrag (int offsetIndex)
         return;
 
     endGestures (globalTapDragParameters);
-    const auto& offset = globalTapOffsets[offsetIndex];
-    auto& parameters = morvaneProcessor.parameters;
-    for (int object = 0; object < numObjects; ++object)
+    for (auto* parameter : morvaneProcessor.getGlobalTapParameters (offsetIndex))
     {
-        const auto* enabled = parameters.getRawParameterValue (objectPrefix (object) + "enabled");
-        auto* field = findParameter (objectPrefix (object) + offset.objectField);
-        if (enabled != nullptr && enabled->load() >= 0.5f && field != nullptr)
-        {
-            field->beginChangeGesture();
-            globalTapDragParameters.push_back (field);
-        }
-    }
-
-    if (auto* global = findParameter (offset.parameterId))
-    {
-        global->beginChangeGesture();
-        globalTapDragParameters.push_back (global);
+        parameter->beginChangeGesture();
+        globalTapDragParameters.push_back (parameter);
     }
 }
 
@@ -1534,37 +1512,34 @@ void MorvaneEditor::globalTapOffsetChanged (int offsetIndex, float delta)
     if (! juce::isPositiveAndBelow (offsetIndex, numGlobalTapOffsets))
         return;
 
-    applyGlobalTapDelta (offsetIndex, delta);
-    const auto offset = globalTapDrawer.getOffset (offsetIndex);
-    morvaneProcessor.lastGlobalTapValues[(size_t) offsetIndex] = offset;
-    if (auto* global = findParameter (globalTapOffsets[offsetIndex].parameterId))
-        global->setValueNotifyingHost (global->convertTo0to1 (offset));
+    morvaneProcessor.changeGlobalTapOffset (offsetIndex, delta, globalTapDrawer.getOffset (offsetIndex));
 }
 
-void MorvaneEditor::applyGlobalTapDelta (int offsetIndex, float delta)
+void MorvaneEditor::applyPendingGlobalTapOffsets()
 {
-    if (! juce::isPositiveAndBelow (offsetIndex, numGlobalTapOffsets))
-        return;
+    morvaneProcessor.applyPendingGlobalTapOffsets();
+    showAppliedGlobalTapOffsets();
+}
 
-    const auto& offset = globalTapOffsets[offsetIndex];
-    auto& parameters = morvaneProcessor.parameters;
-    for (int object = 0; object < numObjects; ++object)
-    {
-        const auto* enabled = parameters.getRawParameterValue (objectPrefix (object) + "enabled");
-        auto* field = findParameter (objectPrefix (object) + offset.objectField);
-        if (enabled == nullptr || enabled->load() < 0.5f || field == nullptr)
-            continue;
+void MorvaneEditor::syncDrawerFromParameters()
+{
+    // Host automation moves only the knob: the parameters become the applied offsets as they are.
+    morvaneProcessor.adoptGlobalTapParameters();
+    showAppliedGlobalTapOffsets();
+}
 
-        auto value = field->convertFrom0to1 (field->getValue()) + delta * offset.scale;
-        if (offsetIndex == 0)
-        {
-            while (value > 180.0f)
-                value -= 360.0f;
-            while (value < -180.0f)
-                value += 360.0f;
-        }
-        field->setValueNotifyingHost (field->convertTo0to1 (value));
-    }
+void MorvaneEditor::showAppliedGlobalTapOffsets()
+{
+    constexpr float knobChangeThreshold = 1.0e-6f;
+    for (int index = 0; index < numGlobalTapOffsets; ++index)
+        if (const auto applied = morvaneProcessor.appliedGlobalTapValues[(size_t) index];
+            std::abs (applied - globalTapDrawer.getOffset (index)) > knobChangeThreshold)
+            globalTapDrawer.setOffset (index, applied);
+}
+
+void MorvaneEditor::resetGlobalTaps()
+{
+    morvaneProcessor.resetGlobalTaps();
 }
 
 void MorvaneEditor::drawerOpenStateChanged()

@@ -64,6 +64,13 @@ public:
     void updatePresetButtonText();
     void updateInputChannelButton();
 
+    // Global tap offsets; the processor moves the objects. Offsets OSC set move the enabled
+    // objects and the drawer's knobs; then the knobs follow the six parameters (host automation),
+    // moving no object. resetGlobalTaps sets the six parameters to 0 before a preset load.
+    void applyPendingGlobalTapOffsets();
+    void syncDrawerFromParameters();
+    void resetGlobalTaps();
+
     // The line under the filter graph: "HP 50  Res 0.71    LP 5.0k  Res 0.71".
     static juce::String filterReadOut (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ);
 
@@ -214,7 +221,8 @@ private:
     void endGlobalTapDrag();
     // A drawer knob moved by `delta`: every enabled object's field moves with it.
     void globalTapOffsetChanged (int offsetIndex, float delta);
-    void applyGlobalTapDelta (int offsetIndex, float delta);
+    // The drawer's knobs to the offsets the objects carry.
+    void showAppliedGlobalTapOffsets();
     void drawerOpenStateChanged();
     void openMakerWebsite();
     void showSavePresetOverlay();

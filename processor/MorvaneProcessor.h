@@ -27,6 +27,7 @@
 #include "presets/Preset.h"
 #include "presets/PresetListEntry.h"
 #include "processor/ConfigHistory.h"
+#include "processor/GlobalTapOffsetTable.h"
 #include "processor/ObjectPosition.h"
 #include "processor/OscDatagramReceiver.h"
 #include "processor/OscSendCache.h"
@@ -155,8 +156,33 @@ public:
     // Degrees, degrees, 0..1, clamped; holds the object where OSC put it unless its trajectory
     // moves it. Indices outside 0..11 and non-finite values change nothing.
     void setObjectPositionFromOsc (int objectIndex, float azimuthDegrees, float elevationDegrees, float distance);
-    // Hands the current value of global tap offset 0..5 to the editor.
+    // Records the current value of global tap offset 0..5 as pending, for the editor's timer or,
+    // while no editor exists, the processor's.
     void setGlobalTapFromOsc (int index);
+
+    // Global tap offsets (indices as in globalTapOffsetSpecs), message thread. Indices outside
+    // 0..5 do nothing. The objects carry the offsets in appliedGlobalTapValues; an editor's
+    // drawer shows those and starts from them.
+    // Adds delta times the offset's scale to its field of every enabled object (azimuths wrapped
+    // into -180..180) through the host parameters, which round and clamp; opens no gesture.
+    void applyGlobalTapDelta (int index, float delta);
+    // The drawer turned offset `index` by `delta` to `offset`: moves the objects, records the
+    // offset as applied and writes its parameter.
+    void changeGlobalTapOffset (int index, float delta, float offset);
+    // Moves the objects by what OSC changed since the offsets were last applied.
+    void applyPendingGlobalTapOffsets();
+    // Takes the six offset parameters as applied without moving any object (host automation, a
+    // restored state).
+    void adoptGlobalTapParameters();
+    // What each tick of the editor's timer does, and of the processor's while no editor exists:
+    // the offsets OSC changed move the objects, then the parameters are adopted.
+    void followGlobalTapOffsets();
+    // Before a preset load: the six offsets and their record back to 0, each parameter inside a
+    // gesture of its own; no object moves.
+    void resetGlobalTaps();
+    // The parameters a drag of offset `index` moves, in the order their gestures open: the field
+    // of each enabled object, then the offset itself.
+    juce::Array<juce::RangedAudioParameter*> getGlobalTapParameters (int index);
 
     // OSC settings, message thread (each takes oscMutex). Each stores the value and raises
     // settingsDirty when it changed; a running connection follows the new value at once.
@@ -232,9 +258,12 @@ public:
     //==================================================================================================
     juce::AudioProcessorValueTreeState parameters;
 
-    // Global tap offsets last applied to the objects (azimuth, elevation, distance, pitch,
-    // Doppler, speed); editor and OSC, message thread.
-    std::array<float, 6> lastGlobalTapValues {};
+    // Global tap offsets (azimuth, elevation, distance, pitch, Doppler, speed), message thread.
+    // lastGlobalTapValues: the latest value of each, as OSC, the drawer or a restore gave it;
+    // appliedGlobalTapValues: the offsets the objects carry. They differ while
+    // globalTapsChangedByOsc is raised; its consumer clears it with an exchange.
+    std::array<float, numGlobalTapOffsets> lastGlobalTapValues {};
+    std::array<float, numGlobalTapOffsets> appliedGlobalTapValues {};
     std::atomic<bool> globalTapsChangedByOsc { false };
 
     // Settings that are not host parameters. Written on the message thread, read by the audio

@@ -80,11 +80,6 @@ void replaceUnreadableValues (juce::ValueTree& state, juce::AudioProcessorValueT
             child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
     }
 }
-
-constexpr const char* globalTapParameterIds[] = { "globalTapAzimuth",  "globalTapElevation", "globalTapDistance",
-                                                  "globalTapPitch",    "globalTapDoppler",   "globalTapSpeed" };
-
-static_assert (std::size (globalTapParameterIds) == std::tuple_size_v<decltype (MorvaneProcessor::lastGlobalTapValues)>);
 } // namespace
 
 void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -170,9 +165,8 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
     replaceUnreadableValues (state, parameters);
     parameters.replaceState (state);
 
-    for (size_t i = 0; i < std::size (globalTapParameterIds); ++i)
-        if (const auto* value = parameters.getRawParameterValue (globalTapParameterIds[i]))
-            lastGlobalTapValues[i] = value->load (std::memory_order_relaxed);
+    // The restored objects carry the restored offsets already.
+    adoptGlobalTapParameters();
 
     // The host gave this state; telling it of a change made before the restore would only mark
     // its project dirty.

@@ -38,6 +38,10 @@ void MorvaneProcessor::timerCallback()
         }
     }
 
+    // An open editor does this from its own timer, in step with its drawer.
+    if (getActiveEditor() == nullptr)
+        followGlobalTapOffsets();
+
     if (settingsDirty.exchange (false))
         updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }

@@ -51,8 +51,8 @@ inline constexpr OscObjectFieldSpec oscObjectFieldSpecs[] = {
     { "/input", OscObjectAction::parameter, OscArgumentKind::number, "inputChannel" },
 };
 
-// Global names take a number. `tapIndex` 0..5 marks a global tap offset that the editor applies
-// to the objects; -1 for the others.
+// Global names take a number. `tapIndex` 0..5 marks a global tap offset (the index of
+// globalTapOffsetSpecs), which then moves the enabled objects; -1 for the others.
 struct OscGlobalNameSpec
 {
     const char* name; // after "/mvn/global"

@@ -77,6 +77,11 @@ protected:
 
 TEST_F (OscReceivingTest, EveryGlobalNameSetsItsParameter)
 {
+    // The processor's timer moves the enabled objects by the tap offsets; with none enabled, each
+    // message sets its own parameter only.
+    for (int index = 0; index < MorvaneProcessor::numObjects; ++index)
+        processor->setParameterFromOsc (ParameterLayout::objectParameterId (index, "enabled"), 0.0f);
+
     const SetCase cases[] = {
         { "/mvn/global/delaytime", { Arg::intArg (250) }, { { "delayTime", 250 } } },
         { "/mvn/global/temposync", { Arg::intArg (1) }, { { "tempoSync", 1 } } },
@@ -107,11 +112,15 @@ TEST_F (OscReceivingTest, EveryGlobalNameSetsItsParameter)
     for (const auto& c : cases)
         expectSets (c);
 
-    // The six tap offsets are handed to the editor.
+    // The six tap offsets are recorded and, with no editor open, taken in by the timer.
+    processor->runTimerTick();
     const std::array<float, 6> taps { 30, -20, 0.25f, 3, 50, -1.5f };
     for (size_t i = 0; i < taps.size(); ++i)
+    {
         EXPECT_NEAR (processor->lastGlobalTapValues[i], taps[i], 1e-4) << i;
-    EXPECT_TRUE (processor->globalTapsChangedByOsc.exchange (false));
+        EXPECT_NEAR (processor->appliedGlobalTapValues[i], taps[i], 1e-4) << i;
+    }
+    EXPECT_FALSE (processor->globalTapsChangedByOsc.load());
 
     // Switches count as on from 0.5; a value of another type reads as 0, which the range raises.
     expectSets ({ "/mvn/global/wobble", { Arg::floatArg (0.4f) }, { { "wobbleEnabled", 0 } } });

@@ -96,7 +96,22 @@ TEST_F (PluginState, RestoreCopiesTheGlobalTapOffsetsInOrder)
 
     const std::array<float, 6> expected { 10.0f, -20.0f, 0.5f, 3.0f, -40.0f, 1.25f };
     for (size_t i = 0; i < expected.size(); ++i)
+    {
         EXPECT_NEAR (processor.lastGlobalTapValues[i], expected[i], 1.0e-4f) << i;
+        EXPECT_NEAR (processor.appliedGlobalTapValues[i], expected[i], 1.0e-4f) << i;
+    }
+}
+
+TEST_F (PluginState, RestoreDropsAnOffsetThatOscLeftPending)
+{
+    // The restored objects carry the restored offsets: nothing is left to apply to them.
+    processor.setParameterFromOsc ("globalTapAzimuth", 50.0f);
+    processor.setGlobalTapFromOsc (0);
+    restoreStateXml (processor, *makeStateXml (23, { { "globalTapAzimuth", 10.0 }, { "object1_azimuth", 20.0 } }));
+
+    processor.followGlobalTapOffsets();
+    EXPECT_NEAR (rawValue ("object1_azimuth"), 20.0f, 1.0e-4f);
+    EXPECT_NEAR (rawValue ("globalTapAzimuth"), 10.0f, 1.0e-4f);
 }
 
 TEST_F (PluginState, RestorePushesNoUndoStepForTheParameterChangesItCauses)
