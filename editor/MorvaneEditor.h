@@ -55,6 +55,13 @@ public:
     void objectMoved (int objectIndex, float azimuthDeg, float distance) override;
     void objectSelected (int objectIndex) override;
 
+    // Global tap offsets; the processor moves the objects. Offsets OSC set move the enabled
+    // objects and the drawer's knobs; then the knobs follow the six parameters (host automation),
+    // moving no object. resetGlobalTaps sets the six parameters to 0 before a preset load.
+    void applyPendingGlobalTapOffsets();
+    void syncDrawerFromParameters();
+    void resetGlobalTaps();
+
     // Shows object `index` (clamped to 0..11) in the object panel and binds its controls to it.
     void selectObject (int index);
     // Copies every object's position, hold flag and trajectory state into the map.
@@ -63,13 +70,6 @@ public:
     void updateUndoRedoButtons();
     void updatePresetButtonText();
     void updateInputChannelButton();
-
-    // Global tap offsets; the processor moves the objects. Offsets OSC set move the enabled
-    // objects and the drawer's knobs; then the knobs follow the six parameters (host automation),
-    // moving no object. resetGlobalTaps sets the six parameters to 0 before a preset load.
-    void applyPendingGlobalTapOffsets();
-    void syncDrawerFromParameters();
-    void resetGlobalTaps();
 
     // The line under the filter graph: "HP 50  Res 0.71    LP 5.0k  Res 0.71".
     static juce::String filterReadOut (float highPassHz, float highPassQ, float lowPassHz, float lowPassQ);
