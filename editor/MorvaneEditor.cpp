@@ -513,10 +513,11 @@ void MorvaneEditor::timerCallback()
 
     if (morvaneProcessor.stateRestored.exchange (false))
         updatePresetButtonText();
-    const auto names = morvaneProcessor.getPresetNames();
+    // An index outside the list leaves the button as it is.
+    const auto& presets = morvaneProcessor.presets;
     if (const auto index = morvaneProcessor.currentPresetIndex;
-        juce::isPositiveAndBelow (index, names.size()) && presetButton.getButtonText() != names[index])
-        presetButton.setButtonText (names[index]);
+        juce::isPositiveAndBelow (index, presets.size()) && presetButton.getButtonText() != presets.getReference (index).name)
+        presetButton.setButtonText (presets.getReference (index).name);
 
     filterEnabledShown = isOn ("filterEnabled");
     filterGraph.enabled = filterEnabledShown;
@@ -617,24 +618,38 @@ void MorvaneEditor::updateSettingControls()
         if (box->getSelectedItemIndex() != setting)
             box->setSelectedItemIndex (setting, juce::dontSendNotification);
 
-    receiveToggle->setToggleState (morvaneProcessor.oscReceiveEnabled, juce::dontSendNotification);
-    sendToggle->setToggleState (morvaneProcessor.oscSendEnabled, juce::dontSendNotification);
+    // A host restore on its own thread writes these under the OSC lock.
+    bool receiveEnabled, sendEnabled, drawerOpen;
+    int receivePort, sendPort;
+    juce::String sendAddress;
+    {
+        const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
+        receiveEnabled = morvaneProcessor.oscReceiveEnabled;
+        sendEnabled = morvaneProcessor.oscSendEnabled;
+        drawerOpen = morvaneProcessor.globalDrawerOpen;
+        receivePort = morvaneProcessor.oscReceivePort;
+        sendPort = morvaneProcessor.oscSendPort;
+        sendAddress = morvaneProcessor.oscSendIP;
+    }
+
+    receiveToggle->setToggleState (receiveEnabled, juce::dontSendNotification);
+    sendToggle->setToggleState (sendEnabled, juce::dontSendNotification);
 
     // A field being typed in keeps what the user typed; it shows the setting once it closes.
     const auto showInField = [] (juce::Label& field, const juce::String& text) {
         if (field.getCurrentTextEditor() == nullptr && field.getText() != text)
             field.setText (text, juce::dontSendNotification);
     };
-    if (morvaneProcessor.oscReceivePort != lastShownReceivePort && receivePortField.getCurrentTextEditor() == nullptr)
+    if (receivePort != lastShownReceivePort && receivePortField.getCurrentTextEditor() == nullptr)
     {
-        lastShownReceivePort = morvaneProcessor.oscReceivePort;
-        receivePortField.setText (juce::String (lastShownReceivePort), juce::dontSendNotification);
+        lastShownReceivePort = receivePort;
+        receivePortField.setText (juce::String (receivePort), juce::dontSendNotification);
     }
-    showInField (sendAddressField, morvaneProcessor.oscSendIP);
-    showInField (sendPortField, juce::String (morvaneProcessor.oscSendPort));
+    showInField (sendAddressField, sendAddress);
+    showInField (sendPortField, juce::String (sendPort));
 
-    if (! globalTapDrawer.isTimerRunning() && globalTapDrawer.open != morvaneProcessor.globalDrawerOpen)
-        globalTapDrawer.setOpen (morvaneProcessor.globalDrawerOpen, false);
+    if (! globalTapDrawer.isTimerRunning() && globalTapDrawer.open != drawerOpen)
+        globalTapDrawer.setOpen (drawerOpen, false);
 }
 
 void MorvaneEditor::updateFormatControls()
