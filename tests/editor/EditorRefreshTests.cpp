@@ -1,5 +1,6 @@
 #include "editor/support/EditorTest.h"
 #include "editor/support/EditorWindow.h"
+#include "engine/OutputFormatTable.h"
 #include "engine/SpatializationAlgorithm.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,68 @@ TEST_F (EditorRefresh, EveryControlShowsTheStateThatARestoreAnUndoOrAPresetBring
         for (const auto& state : shownStates)
             EXPECT_TRUE (state.shows (w)) << state.control << " after: " << change.name;
     }
+}
+
+namespace
+{
+// The active format's class decides what the header shows and which algorithms the setting may hold.
+struct FormatClassCase
+{
+    const char* name;
+    int formatId;
+    int algorithmBefore;
+    int algorithmAfter;
+    bool algorithmBoxShown, algorithmBoxEnabled, profileShown;
+};
+
+const FormatClassCase formatClassCases[] = {
+    { "speaker algorithm on Stereo", OutputFormatIds::stereo, AlgorithmIds::constantPower, AlgorithmIds::firstStereoMode, true, true, false },
+    { "stereo mode on 7.1", surround71Format, AlgorithmIds::firstStereoMode, AlgorithmIds::constantPower, true, true, false },
+    { "VBIP stays on 7.1", surround71Format, AlgorithmIds::vbip, AlgorithmIds::vbip, true, true, false },
+    { "Blumlein stays on Stereo", OutputFormatIds::stereo, blumlein, blumlein, true, true, false },
+    { "ambisonic leaves the setting", OutputFormatIds::firstAmbisonic, blumlein, blumlein, true, false, false },
+    { "binaural shows the profile", OutputFormatIds::binaural, blumlein, blumlein, false, false, true },
+};
+} // namespace
+
+TEST_F (EditorRefresh, TheActiveFormatsClassKeepsTheAlgorithmInsideIt)
+{
+    for (const auto& c : formatClassCases)
+    {
+        SCOPED_TRACE (c.name);
+        Window w;
+        auto& editor = w.editor();
+        w.processor->outputChannelCount = 16;
+        w.processor->configOutputFormat = c.formatId;
+        w.processor->applyOutputFormat (c.formatId);
+        w.processor->configAlgorithm = c.algorithmBefore;
+        editor.timerCallback();
+
+        EXPECT_EQ (w.processor->configAlgorithm.load(), c.algorithmAfter);
+        EXPECT_EQ (editor.algorithmBox.isVisible(), c.algorithmBoxShown);
+        EXPECT_EQ (editor.hrtfProfileBox.isVisible(), c.profileShown);
+        if (c.algorithmBoxShown)
+            EXPECT_EQ (editor.algorithmBox.isEnabled(), c.algorithmBoxEnabled);
+        if (c.algorithmBoxEnabled)
+            EXPECT_EQ (editor.algorithmBox.getSelectedId(), c.algorithmAfter + 1);
+        if (c.algorithmBoxShown && ! c.algorithmBoxEnabled)
+            EXPECT_EQ (editor.algorithmBox.getText(), "Ambisonics Encode");
+    }
+}
+
+TEST_F (EditorRefresh, OutputItemsWiderThanTheBusStayListedButDisabled)
+{
+    Window w;
+    w.processor->outputChannelCount = 2;
+    w.editor().timerCallback();
+    for (int formatId = 0; formatId < numOutputFormats; ++formatId)
+        EXPECT_EQ (w.editor().outputFormatBox.isItemEnabled (formatId + 1), outputFormats[(size_t) formatId].channels <= 2)
+            << outputFormats[(size_t) formatId].name;
+    EXPECT_EQ (w.editor().outputFormatBox.getNumItems(), numOutputFormats);
+
+    w.processor->outputChannelCount = 8;
+    w.editor().timerCallback();
+    EXPECT_TRUE (w.editor().outputFormatBox.isItemEnabled (surround71Format + 1));
 }
 
 TEST_F (EditorRefresh, UndoToAnotherFormatClassKeepsTheAlgorithmItBringsBack)
