@@ -120,6 +120,16 @@ public:
     // fits the bus differs from the active one. Excludes a prepareToPlay on another thread, which
     // builds into the same idle layout.
     void applyOutputFormat (int requestedFormatId);
+    // Message thread or the host's: a restored or undone configOutputFormat takes effect at once,
+    // as the editor's choice does, once the processor has been prepared (before that, the first
+    // prepareToPlay builds it). Restores call it before they store the algorithm that belongs to
+    // the format.
+    void applyRestoredOutputFormat();
+    // Message thread, the editor's timer: brings configAlgorithm into the class of the output
+    // format in use (a stereo mode on Stereo, a speaker algorithm on a speaker layout; Binaural
+    // and ambisonics keep any) without raising settingsDirty, and returns the algorithm now set.
+    // An algorithm that a restore on another thread stores meanwhile is kept.
+    int keepAlgorithmInOutputClass();
     // Message thread or prepareToPlay: builds the idle output layout for a format id and makes it
     // the active one. Returns false, leaving the layouts alone, in the rare case that the audio
     // thread keeps the idle block (active before the previous build) for too long.
@@ -192,8 +202,8 @@ public:
     void undo();
     void redo();
     // Sets the four settings and `currentPresetIndex` from the snapshot's properties (an absent
-    // one leaves its member) and makes the snapshot the parameter tree; the output layout follows
-    // the format at the next prepareToPlay.
+    // one leaves its member) and makes the snapshot the parameter tree; the output format takes
+    // effect at once (applyRestoredOutputFormat).
     void applyConfigSnapshot (const ConfigSnapshot& snapshot);
 
     // Raw parameter values (atomic floats owned by `parameters`), looked up once by the
@@ -408,6 +418,9 @@ private:
 
     int oscSendTick = 0;
     OscSendCache oscSendCache;
+
+    // Under hrtfPrepareMutex: builds the layout of the format that fits the bus, unless active.
+    void buildOutputLayoutIfChanged (int requestedFormatId);
 
     // Points the sender at oscSendIP:oscSendPort, through a socket bound to the loopback address
     // when that is this machine; under oscMutex.
