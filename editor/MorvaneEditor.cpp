@@ -662,17 +662,13 @@ void MorvaneEditor::updateFormatControls()
             outputFormatBox.setItemEnabled (formatId + 1, outputFormats[(size_t) formatId].channels <= busWidth);
     }
 
-    // An undo, a preset or a host restore sets the output format without building its layout;
-    // built here, the algorithm it brought back is checked against its own format's class.
-    const auto settingFormatId = chooseOutputFormat (clampOutputFormatId (morvaneProcessor.configOutputFormat.load()),
-                                                     morvaneProcessor.outputChannelCount.load());
-    auto active = morvaneProcessor.activeOutputLayout.load (std::memory_order_acquire);
-    if (settingFormatId != morvaneProcessor.outputLayouts[(size_t) active].formatId)
-    {
-        morvaneProcessor.applyOutputFormat (morvaneProcessor.configOutputFormat.load());
-        active = morvaneProcessor.activeOutputLayout.load (std::memory_order_acquire);
-    }
-    const auto formatId = morvaneProcessor.outputLayouts[(size_t) active].formatId;
+    // The format the settings hold, as it fits the bus. An undo or a restore before the first
+    // prepare leaves the layout of the previous one active until that prepare builds it; until
+    // then the header shows the format the settings hold and keeps the algorithm that came with it.
+    const auto formatId = chooseOutputFormat (clampOutputFormatId (morvaneProcessor.configOutputFormat.load()),
+                                              morvaneProcessor.outputChannelCount.load());
+    const auto active = morvaneProcessor.activeOutputLayout.load (std::memory_order_acquire);
+    const auto formatPending = formatId != morvaneProcessor.outputLayouts[(size_t) active].formatId;
     const auto known = juce::isPositiveAndBelow (formatId, numOutputFormats);
     const auto binaural = formatId == OutputFormatIds::binaural;
     const auto stereo = known && outputFormats[(size_t) formatId].isStereo;
@@ -716,14 +712,7 @@ void MorvaneEditor::updateFormatControls()
     }
 
     // The list holds only the class's own algorithms; the setting follows without a step of its own.
-    // Should that build have failed, the algorithm waits for the format it belongs to.
-    const auto formatPending = settingFormatId != formatId;
-    auto algorithm = morvaneProcessor.configAlgorithm.load();
-    if (stereo && ! formatPending && algorithm < AlgorithmIds::firstStereoMode)
-        algorithm = AlgorithmIds::firstStereoMode;
-    else if (! stereo && ! formatPending && algorithm >= AlgorithmIds::firstStereoMode)
-        algorithm = AlgorithmIds::constantPower;
-    morvaneProcessor.configAlgorithm = algorithm;
+    const auto algorithm = formatPending ? morvaneProcessor.configAlgorithm.load() : morvaneProcessor.keepAlgorithmInOutputClass();
     algorithmBox.setSelectedId (algorithm + 1, juce::dontSendNotification);
 }
 
