@@ -556,7 +556,9 @@ void MorvaneEditor::timerCallback()
 void MorvaneEditor::updateLevels()
 {
     constexpr float newLevelWeight = 0.7f;
-    spatialMap.animationTime += 1.0f / 30.0f;
+    // One frame of a 30 Hz refresh per visible tick.
+    constexpr float animationStepSeconds = 1.0f / 30.0f;
+    spatialMap.animationTime += animationStepSeconds;
     for (int index = 0; index < numObjects; ++index)
     {
         const auto level = morvaneProcessor.tapLevels[(size_t) index].load (std::memory_order_relaxed);
