@@ -181,8 +181,8 @@ public:
     // again a receiver that is switched on but not bound.
     void setOscReceiveEnabled (bool shouldReceive);
 
-    // Message thread (takes oscMutex briefly): whether receiving and sending were asked for, are
-    // up, and why not.
+    // Message thread (takes oscMutex briefly, so that a restore on the host's thread is never
+    // read half done): the receive and send settings, whether each connection is up, and why not.
     OscLinkStatus getOscReceiveStatus();
     OscLinkStatus getOscSendStatus();
 

@@ -118,6 +118,9 @@ TEST_F (OscLinkStatusTest, PortsOutOfRangeAreShownAsSuch)
 
     processor->setOscSendPort (peer.port());
     expectStatus (processor->getOscSendStatus(), true, true, {});
+    EXPECT_EQ (processor->getOscSendStatus().port, peer.port());
+    EXPECT_EQ (processor->getOscSendStatus().address, "127.0.0.1");
+    EXPECT_EQ (processor->getOscReceiveStatus().port, 70000);
 
     // Off: neither asked for nor up, whatever failed before.
     processor->setOscReceiveEnabled (false);
