@@ -304,8 +304,8 @@ public:
     bool oscReceiverConnected = false;
     bool oscReceiveEnabled = false;
     bool lastOscReceiveEnabled = false;
-    // Raised by a change of the receive switch or port; the timer's next tick then binds a
-    // receiver that is switched on but not bound.
+    // Raised by a change of the receive switch or port (and by a restored port); the timer's next
+    // tick then binds the receiver again while it is switched on.
     bool oscReceiveRetryPending = false;
     bool oscReceiveSettingsRestored = false;
 

@@ -1,4 +1,5 @@
 #include "support/OscProcessorFixture.h"
+#include "support/PluginStateHelpers.h"
 
 #include <fstream>
 #include <sstream>
@@ -180,5 +181,21 @@ TEST_F (OscLinkStatusTest, SendingToThisMachineGoesOutFromALoopbackSocket)
 
     EXPECT_EQ (senderAddress, "127.0.0.1");
     EXPECT_EQ (localAddressOfUdpPort (senderPort), "0100007F");
+}
+} // namespace
+
+namespace
+{
+TEST_F (OscLinkStatusTest, AFirstRestoreMovesAListeningReceiverToItsPort)
+{
+    startReceiving();
+    const auto restoredPort = OscTestPeer::pickFreePort();
+    PluginStateHelpers::restoreStateXml (*processor, *PluginStateHelpers::makeStateXml (23, {}, { { "oscReceiveEnabled", true },
+                                                                                                 { "oscReceivePort", restoredPort } }));
+
+    tick();
+    expectStatus (processor->getOscReceiveStatus(), true, true, {});
+    EXPECT_EQ (processor->getOscReceiveStatus().port, restoredPort);
+    expectReceived (860);
 }
 } // namespace
