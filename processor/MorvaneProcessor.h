@@ -29,6 +29,7 @@
 #include "processor/ConfigHistory.h"
 #include "processor/ObjectPosition.h"
 #include "processor/OscDatagramReceiver.h"
+#include "processor/OscLinkStatus.h"
 #include "processor/OscSendCache.h"
 #include "processor/ParameterLayout.h"
 
@@ -119,6 +120,16 @@ public:
     // fits the bus differs from the active one. Excludes a prepareToPlay on another thread, which
     // builds into the same idle layout.
     void applyOutputFormat (int requestedFormatId);
+    // Message thread or the host's: a restored or undone configOutputFormat takes effect at once,
+    // as the editor's choice does, once the processor has been prepared (before that, the first
+    // prepareToPlay builds it). Restores call it before they store the algorithm that belongs to
+    // the format.
+    void applyRestoredOutputFormat();
+    // Message thread, the editor's timer: brings configAlgorithm into the class of the output
+    // format in use (a stereo mode on Stereo, a speaker algorithm on a speaker layout; Binaural
+    // and ambisonics keep any) without raising settingsDirty, and returns the algorithm now set.
+    // An algorithm that a restore on another thread stores meanwhile is kept.
+    int keepAlgorithmInOutputClass();
     // Message thread or prepareToPlay: builds the idle output layout for a format id and makes it
     // the active one. Returns false, leaving the layouts alone, in the rare case that the audio
     // thread keeps the idle block (active before the previous build) for too long.
@@ -159,13 +170,21 @@ public:
     void setGlobalTapFromOsc (int index);
 
     // OSC settings, message thread (each takes oscMutex). Each stores the value and raises
-    // settingsDirty when it changed; a running connection follows the new value at once.
+    // settingsDirty when it changed; a running connection follows the new value at once. A new
+    // receive port while receiving is on but the receiver could not be bound is tried at the
+    // timer's next tick.
     void setOscSendEnabled (bool shouldSend);
     void setOscSendIP (const juce::String& address);
     void setOscSendPort (int port);
     void setOscReceivePort (int port);
-    // Always raises settingsDirty; the timer connects or disconnects at its next tick.
+    // Always raises settingsDirty; the timer connects or disconnects at its next tick, and tries
+    // again a receiver that is switched on but not bound.
     void setOscReceiveEnabled (bool shouldReceive);
+
+    // Message thread (takes oscMutex briefly, so that a restore on the host's thread is never
+    // read half done): the receive and send settings, whether each connection is up, and why not.
+    OscLinkStatus getOscReceiveStatus();
+    OscLinkStatus getOscSendStatus();
 
     // Message thread, under oscMutex like the four below. Bind the receiver to oscReceivePort on
     // oscReceiveBindAddress and listen; false when the port is invalid or taken (also by another
@@ -183,8 +202,8 @@ public:
     void undo();
     void redo();
     // Sets the four settings and `currentPresetIndex` from the snapshot's properties (an absent
-    // one leaves its member) and makes the snapshot the parameter tree; the output layout follows
-    // the format at the next prepareToPlay.
+    // one leaves its member) and makes the snapshot the parameter tree; the output format takes
+    // effect at once (applyRestoredOutputFormat).
     void applyConfigSnapshot (const ConfigSnapshot& snapshot);
 
     // Raw parameter values (atomic floats owned by `parameters`), looked up once by the
@@ -285,6 +304,9 @@ public:
     bool oscReceiverConnected = false;
     bool oscReceiveEnabled = false;
     bool lastOscReceiveEnabled = false;
+    // Raised by a change of the receive switch or port (and by a restored port); the timer's next
+    // tick then binds the receiver again while it is switched on.
+    bool oscReceiveRetryPending = false;
     bool oscReceiveSettingsRestored = false;
 
     juce::OSCSender oscSender;
@@ -293,6 +315,9 @@ public:
     bool oscSenderConnected = false;
     int oscSendPort = defaultOscSendPort;
     juce::String oscSendIP { "127.0.0.1" };
+    // Why the last connection attempt of the receiver and of the sender failed; empty after one
+    // that succeeded. Written by connectOscReceiver and connectOscSender.
+    juce::String oscReceiveProblem, oscSendProblem;
 
     // Objects held where OSC put them: set by OSC receiving, cleared by the timer, read by the
     // audio thread.
@@ -393,6 +418,13 @@ private:
 
     int oscSendTick = 0;
     OscSendCache oscSendCache;
+
+    // Under hrtfPrepareMutex: builds the layout of the format that fits the bus, unless active.
+    void buildOutputLayoutIfChanged (int requestedFormatId);
+
+    // Points the sender at oscSendIP:oscSendPort, through a socket bound to the loopback address
+    // when that is this machine; under oscMutex.
+    bool openOscSenderSocket();
 
     // The sender's socket while it talks to this machine; only touched while the sender is
     // disconnected from it.

@@ -1,6 +1,7 @@
 #include "processor/MorvaneProcessor.h"
 
 #include "engine/OutputFormatChoice.h"
+#include "engine/OutputFormatTable.h"
 
 #include <chrono>
 #include <mutex>
@@ -18,12 +19,50 @@ void MorvaneProcessor::applyOutputFormat (int requestedFormatId)
 {
     // prepareToPlay may build into the same idle layout from a host thread meanwhile.
     const std::lock_guard<std::mutex> preparing (hrtfPrepareMutex);
+    buildOutputLayoutIfChanged (requestedFormatId);
+}
 
+void MorvaneProcessor::applyRestoredOutputFormat()
+{
+    const std::lock_guard<std::mutex> preparing (hrtfPrepareMutex);
+
+    // Before the first prepareToPlay the bus width is not known; that prepare builds the layout.
+    if (preparedBlockSize > 0)
+        buildOutputLayoutIfChanged (configOutputFormat.load (std::memory_order_relaxed));
+}
+
+void MorvaneProcessor::buildOutputLayoutIfChanged (int requestedFormatId)
+{
     const auto formatId = chooseOutputFormat (clampOutputFormatId (requestedFormatId), outputChannelCount);
     const auto active = activeOutputLayout.load (std::memory_order_seq_cst);
 
     if (formatId != outputLayouts[(size_t) active].formatId)
         buildOutputLayout (formatId);
+}
+
+int MorvaneProcessor::keepAlgorithmInOutputClass()
+{
+    // The algorithm first, then the layout: a restore publishes its layout before its algorithm,
+    // so an algorithm read here is judged against its own layout or a later one, never an
+    // earlier one.
+    auto algorithm = configAlgorithm.load (std::memory_order_acquire);
+    const auto formatId = outputLayouts[(size_t) activeOutputLayout.load (std::memory_order_seq_cst)].formatId;
+    const auto* format = juce::isPositiveAndBelow (formatId, numOutputFormats) ? &outputFormats[(size_t) formatId] : nullptr;
+    const auto stereo = format != nullptr && format->isStereo;
+    if (formatId == OutputFormatIds::binaural || (format != nullptr && format->isAmbisonic))
+        return algorithm;
+
+    auto inClass = algorithm;
+    if (stereo && algorithm < AlgorithmIds::firstStereoMode)
+        inClass = AlgorithmIds::firstStereoMode;
+    else if (! stereo && algorithm >= AlgorithmIds::firstStereoMode)
+        inClass = AlgorithmIds::constantPower;
+
+    // A restore that stored another algorithm meanwhile keeps it.
+    if (inClass != algorithm && ! configAlgorithm.compare_exchange_strong (algorithm, inClass))
+        return algorithm;
+
+    return inClass;
 }
 
 bool MorvaneProcessor::buildOutputLayout (int formatId)

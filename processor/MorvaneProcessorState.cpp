@@ -19,12 +19,15 @@ ProcessorSettings settingsOf (const MorvaneProcessor& processor)
              processor.configInputFormat.load (std::memory_order_relaxed) };
 }
 
+// The output format takes effect before the algorithm is stored: the editor's timer keeps the
+// algorithm within the class of the format in use, and may tick on another thread meanwhile.
 void storeSettings (MorvaneProcessor& processor, const ProcessorSettings& settings)
 {
-    processor.configAlgorithm.store (settings.algorithm, std::memory_order_relaxed);
     processor.configHrtfProfile.store (settings.hrtfProfile, std::memory_order_relaxed);
     processor.configOutputFormat.store (settings.outputFormat, std::memory_order_relaxed);
     processor.configInputFormat.store (settings.inputFormat, std::memory_order_relaxed);
+    processor.applyRestoredOutputFormat();
+    processor.configAlgorithm.store (settings.algorithm, std::memory_order_release);
 }
 
 // Whether the text that getXmlFromBinary would parse is safe to give the framework's XML parser:
@@ -140,7 +143,14 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (! oscReceiveSettingsRestored)
     {
-        oscReceivePort = readInteger (state, names::oscReceivePort, defaultOscReceivePort, oscReceivePort);
+        const auto port = readInteger (state, names::oscReceivePort, defaultOscReceivePort, oscReceivePort);
+
+        // A receiver that listens already moves to the restored port at the timer's next tick.
+        if (port != oscReceivePort)
+        {
+            oscReceivePort = port;
+            oscReceiveRetryPending = true;
+        }
 
         if (static_cast<bool> (state.getProperty (names::oscReceiveEnabled, false)))
             oscReceiveEnabled = true;
@@ -186,5 +196,8 @@ void MorvaneProcessor::setOscReceiveEnabled (bool shouldReceive)
     const std::lock_guard<std::recursive_mutex> lock (oscMutex);
     oscReceiveEnabled = shouldReceive;
     settingsDirty.store (true, std::memory_order_relaxed);
+
+    if (shouldReceive && ! oscReceiverConnected)
+        oscReceiveRetryPending = true;
 }
 

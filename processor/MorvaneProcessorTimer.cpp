@@ -72,7 +72,12 @@ void MorvaneProcessor::updateHrtfRenderer()
 
 void MorvaneProcessor::followOscReceiveSwitch()
 {
-    if (oscReceiveEnabled && ! lastOscReceiveEnabled)
+    // A receiver that could not be bound is tried again once the switch or the port changed, and
+    // one that listens follows a restored port.
+    const auto retry = oscReceiveRetryPending;
+    oscReceiveRetryPending = false;
+
+    if (oscReceiveEnabled && (! lastOscReceiveEnabled || retry))
     {
         oscReceiverConnected = connectOscReceiver();
     }

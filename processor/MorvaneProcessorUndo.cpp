@@ -42,10 +42,14 @@ void MorvaneProcessor::applyConfigSnapshot (const ConfigSnapshot& snapshot)
         setting.store (read (property, setting.load (std::memory_order_relaxed)), std::memory_order_relaxed);
     };
 
-    restore (names::configAlgorithm, configAlgorithm);
     restore (names::configHrtfProfile, configHrtfProfile);
     restore (names::configOutputFormat, configOutputFormat);
     restore (names::configInputFormat, configInputFormat);
+
+    // The format first: the algorithm is only valid within the class of the format in use.
+    applyRestoredOutputFormat();
+    configAlgorithm.store (read (names::configAlgorithm, configAlgorithm.load (std::memory_order_relaxed)),
+                           std::memory_order_release);
     currentPresetIndex = read (names::presetIndex, currentPresetIndex);
 
     parameters.replaceState (snapshot);
