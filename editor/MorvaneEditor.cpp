@@ -19,6 +19,12 @@ constexpr int hiddenRefreshIntervalMs = 200;
 
 const char* const makerWebsite = "https://www.tarnwick.com";
 
+// Preset menu: item ids are preset indices shifted past 0, which a dismissed menu returns.
+constexpr int presetMenuIdOffset = 1;
+constexpr int emptyPlaceholderId = -1;
+constexpr int presetMenuMinimumWidth = 160;
+const char* const userPresetCategory = "User";
+
 // Colours of the window itself (the shared ones are in Palette).
 constexpr juce::uint32 windowBackground = 0xff03060b;
 constexpr juce::uint32 headerBand = 0xff06090f;
@@ -413,6 +419,9 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
         addAndMakeVisible (*button);
     }
     savePresetButton.onClick = [this] { showSavePresetOverlay(); };
+    presetButton.onClick = [this] { showPresetMenu(); };
+    previousPresetButton.onClick = [this] { loadPreviousPreset(); };
+    nextPresetButton.onClick = [this] { loadNextPreset(); };
 
     logoButton = std::make_unique<StyledButton> ("TWK", juce::Colour (Palette::accent), faces.robotoTypeface);
     logoButton->setClickingTogglesState (false);
@@ -460,6 +469,8 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
 MorvaneEditor::~MorvaneEditor()
 {
     saveOverlay.hide();
+    // A menu left open would draw with the shared look-and-feel and deliver into a freed editor.
+    juce::PopupMenu::dismissAllActiveMenus();
 
     // A host must never be left with a gesture that no drag will end.
     endGestures (globalTapDragParameters);
@@ -1132,6 +1143,104 @@ void MorvaneEditor::updatePresetButtonText()
     const auto names = morvaneProcessor.getPresetNames();
     const auto index = morvaneProcessor.currentPresetIndex;
     presetButton.setButtonText (juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String ("Preset..."));
+}
+
+juce::PopupMenu MorvaneEditor::buildPresetMenu() const
+{
+    juce::PopupMenu menu;
+    juce::PopupMenu subMenu;
+    juce::String category;
+    bool factorySeen = false, userSeen = false, userCategoryListed = false;
+
+    const auto appendSubMenu = [&]
+    {
+        if (category.isNotEmpty() && (factorySeen || userSeen))
+            menu.addSubMenu (category, subMenu);
+    };
+
+    for (const auto& entry : morvaneProcessor.getPresetsByCategory())
+    {
+        if (entry.category != category)
+        {
+            appendSubMenu();
+            subMenu = {};
+            factorySeen = userSeen = false;
+            category = entry.category;
+        }
+
+        if (! entry.factory && ! userSeen && factorySeen)
+            subMenu.addSeparator();
+
+        subMenu.addItem (entry.presetIndex + presetMenuIdOffset, entry.name, true,
+                         entry.presetIndex == morvaneProcessor.currentPresetIndex);
+        (entry.factory ? factorySeen : userSeen) = true;
+        userCategoryListed = userCategoryListed || entry.category == userPresetCategory;
+    }
+    appendSubMenu();
+
+    if (! userCategoryListed)
+    {
+        juce::PopupMenu placeholder;
+        placeholder.addItem (emptyPlaceholderId, "(empty)", false, false);
+        menu.addSubMenu (userPresetCategory, placeholder);
+    }
+
+    menu.setLookAndFeel (sharedLookAndFeel.get());
+    return menu;
+}
+
+void MorvaneEditor::showPresetMenu()
+{
+    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options()
+                                         .withTargetComponent (&presetButton)
+                                         .withMinimumWidth (presetMenuMinimumWidth)
+                                         .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards)
+                                         .withDeletionCheck (*this),
+                                     presetMenuResultHandler());
+}
+
+std::function<void (int)> MorvaneEditor::presetMenuResultHandler()
+{
+    return [editor = juce::Component::SafePointer<MorvaneEditor> (this)] (int result)
+    {
+        if (editor != nullptr)
+            editor->presetMenuItemChosen (result);
+    };
+}
+
+void MorvaneEditor::presetMenuItemChosen (int result)
+{
+    if (result <= 0)
+        return;
+
+    prepareForPresetLoad();
+    morvaneProcessor.loadPreset (result - presetMenuIdOffset);
+    finishPresetLoad();
+}
+
+void MorvaneEditor::loadPreviousPreset()
+{
+    prepareForPresetLoad();
+    morvaneProcessor.loadPreviousPreset();
+    finishPresetLoad();
+}
+
+void MorvaneEditor::loadNextPreset()
+{
+    prepareForPresetLoad();
+    morvaneProcessor.loadNextPreset();
+    finishPresetLoad();
+}
+
+void MorvaneEditor::prepareForPresetLoad()
+{
+    globalTapDrawer.resetOffsets();
+}
+
+void MorvaneEditor::finishPresetLoad()
+{
+    updatePresetButtonText();
+    pushSnapshot ("Load Preset");
 }
 
 void MorvaneEditor::updateInputChannelButton()

@@ -62,6 +62,19 @@ public:
     void updateTapButtonColours();
     void updateUndoRedoButtons();
     void updatePresetButtonText();
+    // The preset menu: one sub-menu per category that has presets, in the library's order (factory
+    // presets, a separator, then user presets), and a "User" placeholder while no preset lies
+    // directly in the user folder. A preset's item id is its index + 1.
+    juce::PopupMenu buildPresetMenu() const;
+    void showPresetMenu();
+    // Loads the preset of a menu item id; 0 or less (a dismissed menu) does nothing.
+    void presetMenuItemChosen (int result);
+    // What the open menu delivers its result to. It holds the editor weakly: a menu that outlives
+    // its editor delivers nowhere.
+    std::function<void (int)> presetMenuResultHandler();
+    // The "<" and ">" buttons: step through the library's display order, wrapping at both ends.
+    void loadPreviousPreset();
+    void loadNextPreset();
     void updateInputChannelButton();
 
     // The line under the filter graph: "HP 50  Res 0.71    LP 5.0k  Res 0.71".
@@ -204,6 +217,10 @@ private:
     void drawerOpenStateChanged();
     void openMakerWebsite();
     void showSavePresetOverlay();
+    // Every preset load goes between these: the offsets are cleared first, the button and the
+    // history follow after.
+    void prepareForPresetLoad();
+    void finishPresetLoad();
 
     // Ends the gestures that a drag list still holds open.
     static void endGestures (std::vector<juce::RangedAudioParameter*>& parameters);
