@@ -2,6 +2,7 @@
 
 #include "editor/Icons.h"
 #include "editor/Palette.h"
+#include "editor/PortText.h"
 #include "editor/WidgetStyling.h"
 #include "engine/OutputFormatTable.h"
 #include "engine/SpatializationAlgorithm.h"
@@ -24,6 +25,13 @@ constexpr int presetMenuIdOffset = 1;
 constexpr int emptyPlaceholderId = -1;
 constexpr int presetMenuMinimumWidth = 160;
 const char* const userPresetCategory = "User";
+
+// OSC send address: a dotted quad.
+constexpr int sendAddressMaxLength = 15;
+const char* const sendAddressCharacters = "0123456789.";
+constexpr int sendAddressParts = 4;
+constexpr int maxAddressPartLength = 3;
+constexpr int maxAddressPartValue = 255;
 
 // Colours of the window itself (the shared ones are in Palette).
 constexpr juce::uint32 windowBackground = 0xff03060b;
@@ -325,6 +333,9 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
     addAndMakeVisible (*receiveToggle);
     receiveToggle->setToggleState (morvaneProcessor.oscReceiveEnabled, juce::dontSendNotification);
     styleField (receivePortField, juce::String (morvaneProcessor.oscReceivePort));
+    receiveToggle->onClick = [this] { receiveToggleClicked(); };
+    receivePortField.onEditorShow = [this] { prepareFieldEditor (receivePortField, false); };
+    receivePortField.onTextChange = [this] { receivePortEdited(); };
 
     airToggle = std::make_unique<IndicatorToggle> ("AIR", juce::Colour (Palette::accent), faces.monoMediumTypeface);
     airToggle->setClickingTogglesState (false);
@@ -337,6 +348,11 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
     addAndMakeVisible (*sendToggle);
     styleField (sendAddressField, morvaneProcessor.oscSendIP);
     styleField (sendPortField, juce::String (morvaneProcessor.oscSendPort));
+    sendToggle->onClick = [this] { sendToggleClicked(); };
+    sendAddressField.onEditorShow = [this] { prepareFieldEditor (sendAddressField, true); };
+    sendAddressField.onTextChange = [this] { sendAddressEdited(); };
+    sendPortField.onEditorShow = [this] { prepareFieldEditor (sendPortField, false); };
+    sendPortField.onTextChange = [this] { sendPortEdited(); };
 
     const auto rawValue = [&parameters] (const char* parameterId) {
         const auto* value = parameters.getRawParameterValue (parameterId);
@@ -1569,6 +1585,77 @@ void MorvaneEditor::showSavePresetOverlay()
     saveOverlay.show (PresetSaveOverlay::initialNameFor (morvaneProcessor.getPresetsByCategory(), morvaneProcessor.getPresetNames(),
                                                          morvaneProcessor.currentPresetIndex),
                       this);
+}
+
+void MorvaneEditor::prepareFieldEditor (juce::Label& field, bool isAddress)
+{
+    auto* editor = field.getCurrentTextEditor();
+    if (editor == nullptr)
+        return;
+
+    if (isAddress)
+        editor->setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (sendAddressMaxLength, sendAddressCharacters),
+                                true);
+    if (editor->getJustificationType() != juce::Justification::centred)
+        editor->setJustification (juce::Justification::centred);
+    editor->selectAll();
+}
+
+void MorvaneEditor::receiveToggleClicked()
+{
+    // The processor's timer binds or releases the receiver at its next tick.
+    morvaneProcessor.setOscReceiveEnabled (receiveToggle->getToggleState());
+}
+
+void MorvaneEditor::sendToggleClicked()
+{
+    morvaneProcessor.setOscSendEnabled (sendToggle->getToggleState());
+}
+
+void MorvaneEditor::receivePortEdited()
+{
+    if (const auto port = PortText::parse (receivePortField.getText()))
+        morvaneProcessor.setOscReceivePort (*port);
+
+    const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
+    receivePortField.setText (juce::String (morvaneProcessor.oscReceivePort), juce::dontSendNotification);
+}
+
+void MorvaneEditor::sendPortEdited()
+{
+    if (const auto port = PortText::parse (sendPortField.getText()))
+        morvaneProcessor.setOscSendPort (*port);
+
+    const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
+    sendPortField.setText (juce::String (morvaneProcessor.oscSendPort), juce::dontSendNotification);
+}
+
+void MorvaneEditor::sendAddressEdited()
+{
+    if (const auto address = sendAddressField.getText().trim(); isValidSendAddress (address))
+        morvaneProcessor.setOscSendIP (address);
+
+    const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
+    sendAddressField.setText (morvaneProcessor.oscSendIP, juce::dontSendNotification);
+}
+
+bool MorvaneEditor::isValidSendAddress (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ".", {});
+    if (parts.size() != sendAddressParts)
+        return false;
+
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || part.length() > maxAddressPartLength || ! part.containsOnly ("0123456789"))
+            return false;
+        if (part.length() > 1 && part.startsWithChar ('0'))
+            return false;
+        if (part.getIntValue() > maxAddressPartValue)
+            return false;
+    }
+    return true;
 }
 
 void MorvaneEditor::openMakerWebsite()

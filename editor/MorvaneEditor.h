@@ -84,6 +84,17 @@ public:
     // being applied.
     void notifyHostOfStateChange();
 
+    // The OSC panel's callbacks: each goes through the processor's OSC settings, which mark the
+    // settings dirty and connect as configured. A port field takes 1024..65535 written in plain
+    // digits; any other text puts the port in use back.
+    void receiveToggleClicked();
+    void receivePortEdited();
+    void sendToggleClicked();
+    void sendAddressEdited();
+    void sendPortEdited();
+    // Four dot-separated decimal parts of 0..255 each, without leading zeros.
+    static bool isValidSendAddress (const juce::String& text);
+
     //==================================================================================================
     // Members in construction order; attachments come after the controls they drive, so they go
     // first, and the shared look-and-feel outlives every component that draws with it.
@@ -217,6 +228,9 @@ private:
     void drawerOpenStateChanged();
     void openMakerWebsite();
     void showSavePresetOverlay();
+    // A field's text editor as it opens: centred, its text selected; the send address also takes
+    // only what an address is written with.
+    void prepareFieldEditor (juce::Label& field, bool isAddress);
     // Every preset load goes between these: the offsets are cleared first, the button and the
     // history follow after.
     void prepareForPresetLoad();
