@@ -29,6 +29,7 @@
 #include "processor/ConfigHistory.h"
 #include "processor/ObjectPosition.h"
 #include "processor/OscDatagramReceiver.h"
+#include "processor/OscLinkStatus.h"
 #include "processor/OscSendCache.h"
 #include "processor/ParameterLayout.h"
 
@@ -159,13 +160,21 @@ public:
     void setGlobalTapFromOsc (int index);
 
     // OSC settings, message thread (each takes oscMutex). Each stores the value and raises
-    // settingsDirty when it changed; a running connection follows the new value at once.
+    // settingsDirty when it changed; a running connection follows the new value at once. A new
+    // receive port while receiving is on but the receiver could not be bound is tried at the
+    // timer's next tick.
     void setOscSendEnabled (bool shouldSend);
     void setOscSendIP (const juce::String& address);
     void setOscSendPort (int port);
     void setOscReceivePort (int port);
-    // Always raises settingsDirty; the timer connects or disconnects at its next tick.
+    // Always raises settingsDirty; the timer connects or disconnects at its next tick, and tries
+    // again a receiver that is switched on but not bound.
     void setOscReceiveEnabled (bool shouldReceive);
+
+    // Message thread (takes oscMutex briefly): whether receiving and sending were asked for, are
+    // up, and why not.
+    OscLinkStatus getOscReceiveStatus();
+    OscLinkStatus getOscSendStatus();
 
     // Message thread, under oscMutex like the four below. Bind the receiver to oscReceivePort on
     // oscReceiveBindAddress and listen; false when the port is invalid or taken (also by another
@@ -285,6 +294,9 @@ public:
     bool oscReceiverConnected = false;
     bool oscReceiveEnabled = false;
     bool lastOscReceiveEnabled = false;
+    // Raised by a change of the receive switch or port; the timer's next tick then binds a
+    // receiver that is switched on but not bound.
+    bool oscReceiveRetryPending = false;
     bool oscReceiveSettingsRestored = false;
 
     juce::OSCSender oscSender;
@@ -293,6 +305,9 @@ public:
     bool oscSenderConnected = false;
     int oscSendPort = defaultOscSendPort;
     juce::String oscSendIP { "127.0.0.1" };
+    // Why the last connection attempt of the receiver and of the sender failed; empty after one
+    // that succeeded. Written by connectOscReceiver and connectOscSender.
+    juce::String oscReceiveProblem, oscSendProblem;
 
     // Objects held where OSC put them: set by OSC receiving, cleared by the timer, read by the
     // audio thread.
@@ -393,6 +408,10 @@ private:
 
     int oscSendTick = 0;
     OscSendCache oscSendCache;
+
+    // Points the sender at oscSendIP:oscSendPort, through a socket bound to the loopback address
+    // when that is this machine; under oscMutex.
+    bool openOscSenderSocket();
 
     // The sender's socket while it talks to this machine; only touched while the sender is
     // disconnected from it.

@@ -14,6 +14,7 @@ constexpr float maxAzimuthDegrees = 180.0f;
 constexpr float maxElevationDegrees = 90.0f;
 
 constexpr const char* loopbackAddress = "127.0.0.1";
+constexpr const char* portOutOfRange = "Port out of range";
 
 // Stores a changed setting and marks the settings dirty; false when it was unchanged.
 template <typename Value>
@@ -144,9 +145,20 @@ bool MorvaneProcessor::connectOscReceiver()
 
     disconnectOscReceiver();
 
-    if (! oscReceiver.connect (oscReceivePort, oscReceiveBindAddress))
+    if (! OscDatagramReceiver::isValidPort (oscReceivePort))
+    {
+        oscReceiveProblem = portOutOfRange;
         return false;
+    }
 
+    // Another program, or another instance of this plug-in, holds the port.
+    if (! oscReceiver.connect (oscReceivePort, oscReceiveBindAddress))
+    {
+        oscReceiveProblem = "Port " + juce::String (oscReceivePort) + " is in use";
+        return false;
+    }
+
+    oscReceiveProblem.clear();
     oscReceiver.addListener (this);
     return true;
 }
@@ -165,8 +177,23 @@ bool MorvaneProcessor::connectOscSender()
     disconnectOscSender();
 
     if (! OscDatagramReceiver::isValidPort (oscSendPort))
+    {
+        oscSendProblem = portOutOfRange;
         return false;
+    }
 
+    if (! openOscSenderSocket())
+    {
+        oscSendProblem = "Could not reach " + oscSendIP;
+        return false;
+    }
+
+    oscSendProblem.clear();
+    return true;
+}
+
+bool MorvaneProcessor::openOscSenderSocket()
+{
     if (! isLoopback (oscSendIP))
         return oscSender.connect (oscSendIP, oscSendPort);
 
@@ -224,7 +251,28 @@ void MorvaneProcessor::setOscReceivePort (int port)
 {
     const std::lock_guard<std::recursive_mutex> lock (oscMutex);
 
-    if (storeSetting (oscReceivePort, port, settingsDirty) && oscReceiverConnected)
+    if (! storeSetting (oscReceivePort, port, settingsDirty))
+        return;
+
+    if (oscReceiverConnected)
         oscReceiverConnected = connectOscReceiver();
+    else if (oscReceiveEnabled)
+        oscReceiveRetryPending = true;
+}
+
+OscLinkStatus MorvaneProcessor::getOscReceiveStatus()
+{
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
+
+    // Until the timer has followed the switch or the new port, no attempt was made.
+    const auto tried = lastOscReceiveEnabled && ! oscReceiveRetryPending;
+    return { oscReceiveEnabled, oscReceiverConnected,
+             oscReceiveEnabled && tried && ! oscReceiverConnected ? oscReceiveProblem : juce::String() };
+}
+
+OscLinkStatus MorvaneProcessor::getOscSendStatus()
+{
+    const std::lock_guard<std::recursive_mutex> lock (oscMutex);
+    return { oscSendEnabled, oscSenderConnected, oscSendEnabled && ! oscSenderConnected ? oscSendProblem : juce::String() };
 }
 

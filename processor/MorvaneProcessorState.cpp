@@ -186,5 +186,8 @@ void MorvaneProcessor::setOscReceiveEnabled (bool shouldReceive)
     const std::lock_guard<std::recursive_mutex> lock (oscMutex);
     oscReceiveEnabled = shouldReceive;
     settingsDirty.store (true, std::memory_order_relaxed);
+
+    if (shouldReceive && ! oscReceiverConnected)
+        oscReceiveRetryPending = true;
 }
 

@@ -72,7 +72,11 @@ void MorvaneProcessor::updateHrtfRenderer()
 
 void MorvaneProcessor::followOscReceiveSwitch()
 {
-    if (oscReceiveEnabled && ! lastOscReceiveEnabled)
+    // A receiver that could not be bound is tried again once the switch or the port changed.
+    const auto retry = oscReceiveRetryPending && ! oscReceiverConnected;
+    oscReceiveRetryPending = false;
+
+    if (oscReceiveEnabled && (! lastOscReceiveEnabled || retry))
     {
         oscReceiverConnected = connectOscReceiver();
     }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What the editor shows of one OSC connection (receiving or sending): whether it was asked for,
+// whether it is up, and, when it was asked for but is not up, a short reason for a tooltip
+// ("Port 4002 is in use"). The reason is empty while a connection is up, not asked for, or not
+// tried yet.
+struct OscLinkStatus
+{
+    bool requested = false;
+    bool connected = false;
+    juce::String problem;
+};
