@@ -353,6 +353,7 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
     sendAddressField.onTextChange = [this] { sendAddressEdited(); };
     sendPortField.onEditorShow = [this] { prepareFieldEditor (sendPortField, false); };
     sendPortField.onTextChange = [this] { sendPortEdited(); };
+    updateOscConnectionDisplay();
 
     const auto rawValue = [&parameters] (const char* parameterId) {
         const auto* value = parameters.getRawParameterValue (parameterId);
@@ -560,6 +561,7 @@ void MorvaneEditor::timerCallback()
 
     updateFormatControls();
     updateUndoRedoButtons();
+    updateOscConnectionDisplay();
     repaint();
 }
 
@@ -1605,11 +1607,29 @@ void MorvaneEditor::receiveToggleClicked()
 {
     // The processor's timer binds or releases the receiver at its next tick.
     morvaneProcessor.setOscReceiveEnabled (receiveToggle->getToggleState());
+    updateOscConnectionDisplay();
 }
 
 void MorvaneEditor::sendToggleClicked()
 {
     morvaneProcessor.setOscSendEnabled (sendToggle->getToggleState());
+    updateOscConnectionDisplay();
+}
+
+void MorvaneEditor::updateOscConnectionDisplay()
+{
+    const auto show = [] (IndicatorToggle& toggle, const OscLinkStatus& status, const juce::String& connectedText)
+    {
+        const auto failed = status.requested && ! status.connected && status.problem.isNotEmpty();
+        toggle.setUnavailable (failed);
+        toggle.setTooltip (failed ? "Not connected: " + status.problem : status.connected ? connectedText : juce::String());
+    };
+
+    const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
+    show (*receiveToggle, morvaneProcessor.getOscReceiveStatus(),
+          "Receiving on port " + juce::String (morvaneProcessor.oscReceivePort));
+    show (*sendToggle, morvaneProcessor.getOscSendStatus(),
+          "Sending to " + morvaneProcessor.oscSendIP + ":" + juce::String (morvaneProcessor.oscSendPort));
 }
 
 void MorvaneEditor::receivePortEdited()
@@ -1619,6 +1639,7 @@ void MorvaneEditor::receivePortEdited()
 
     const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
     receivePortField.setText (juce::String (morvaneProcessor.oscReceivePort), juce::dontSendNotification);
+    updateOscConnectionDisplay();
 }
 
 void MorvaneEditor::sendPortEdited()
@@ -1628,6 +1649,7 @@ void MorvaneEditor::sendPortEdited()
 
     const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
     sendPortField.setText (juce::String (morvaneProcessor.oscSendPort), juce::dontSendNotification);
+    updateOscConnectionDisplay();
 }
 
 void MorvaneEditor::sendAddressEdited()
@@ -1637,6 +1659,7 @@ void MorvaneEditor::sendAddressEdited()
 
     const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
     sendAddressField.setText (morvaneProcessor.oscSendIP, juce::dontSendNotification);
+    updateOscConnectionDisplay();
 }
 
 bool MorvaneEditor::isValidSendAddress (const juce::String& text)

@@ -92,6 +92,9 @@ public:
     void sendToggleClicked();
     void sendAddressEdited();
     void sendPortEdited();
+    // RECEIVE and SEND as the connections stand: a switch that is on while its connection could
+    // not be made shows as not connected, its tooltip saying why.
+    void updateOscConnectionDisplay();
     // Four dot-separated decimal parts of 0..255 each, without leading zeros.
     static bool isValidSendAddress (const juce::String& text);
 

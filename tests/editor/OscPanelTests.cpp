@@ -1,4 +1,6 @@
 #include "editor/MorvaneEditor.h"
+#include "editor/Palette.h"
+#include "editor/support/ComponentImage.h"
 #include "editor/support/EditorTest.h"
 #include "editor/support/OnScreen.h"
 #include "processor/MorvaneProcessor.h"
@@ -197,6 +199,48 @@ TEST_F (OscPanelTest, ReceiveSwitchBindsTheTypedPortAndANewPortRebinds)
     click (*editor->receiveToggle);
     ASSERT_TRUE (MessagePump::runUntil ([this] { return ! processor->oscReceiverConnected; }, timeoutMs));
     EXPECT_FALSE (receivesAt (second, 900, quietMs));
+}
+
+// A port another socket holds: RECEIVE stays on but shows, in its own colour and tooltip, that
+// nothing listens; typing a free port tries again.
+TEST_F (OscPanelTest, ATakenReceivePortShowsAsNotConnectedUntilAFreePortIsTyped)
+{
+    const auto failureInk = [] (IndicatorToggle& toggle)
+    {
+        const auto image = ComponentImage::paint (toggle);
+        return ComponentImage::count (image, image.getBounds(), juce::Colour (Palette::failure), 12);
+    };
+
+    juce::DatagramSocket holder (false);
+    const auto taken = OscTestPeer::pickFreePort();
+    ASSERT_TRUE (holder.bindToPort (taken, "127.0.0.1"));
+
+    auto& toggle = *editor->receiveToggle;
+    type (editor->receivePortField, juce::String (taken));
+    click (toggle);
+    ASSERT_TRUE (MessagePump::runUntil ([&] { return toggle.isUnavailable(); }, timeoutMs));
+    EXPECT_TRUE (toggle.getToggleState()) << "the switch keeps what was asked for";
+    EXPECT_FALSE (processor->oscReceiverConnected);
+    EXPECT_TRUE (toggle.getTooltip().contains ("Not connected")) << toggle.getTooltip();
+    EXPECT_TRUE (toggle.getTooltip().contains (juce::String (taken))) << toggle.getTooltip();
+    EXPECT_GT (failureInk (toggle), 0);
+
+    const auto free = OscTestPeer::pickFreePort();
+    type (editor->receivePortField, juce::String (free));
+    const auto listening = "Receiving on port " + juce::String (free);
+    EXPECT_TRUE (MessagePump::runUntil ([&] { return toggle.getTooltip() == listening; }, timeoutMs)) << toggle.getTooltip();
+    EXPECT_TRUE (processor->oscReceiverConnected);
+    EXPECT_FALSE (toggle.isUnavailable());
+    EXPECT_EQ (failureInk (toggle), 0);
+    EXPECT_TRUE (receivesAt (free, 730));
+
+    // Off is plain off, whatever the last attempt was.
+    type (editor->receivePortField, juce::String (taken));
+    click (toggle);
+    ASSERT_TRUE (MessagePump::runUntil ([this] { return ! processor->oscReceiverConnected; }, timeoutMs));
+    MessagePump::runFor (60);
+    EXPECT_FALSE (toggle.isUnavailable());
+    EXPECT_EQ (toggle.getTooltip(), "");
 }
 
 // SEND connects at once to the stored address and port; a new port while it is on reconnects to
