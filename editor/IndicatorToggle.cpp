@@ -3,6 +3,8 @@
 #include "editor/Palette.h"
 #include "editor/WidgetStyling.h"
 
+#include <utility>
+
 namespace
 {
 constexpr float captionHeight = 10.0f;
@@ -17,9 +19,15 @@ juce::Font toggleFont (const juce::Typeface::Ptr& typeface)
 } // namespace
 
 IndicatorToggle::IndicatorToggle (const juce::String& captionText, juce::Colour accent, juce::Typeface::Ptr face)
-    : juce::Button (captionText), caption (captionText), colour (accent), typeface (std::move (face))
+    : juce::Button (captionText), caption (captionText), accentColour (accent), typeface (std::move (face))
 {
     setToggleable (true);
+}
+
+void IndicatorToggle::setUnavailable (bool isUnavailable)
+{
+    if (std::exchange (unavailable, isUnavailable) != isUnavailable)
+        repaint();
 }
 
 void IndicatorToggle::paintButton (juce::Graphics& g, bool highlighted, bool)
@@ -34,18 +42,25 @@ void IndicatorToggle::paintButton (juce::Graphics& g, bool highlighted, bool)
     constexpr float glowAlpha = 0.25f;
     constexpr float highlightedDotAlpha = 0.6f;
     constexpr float dotAlpha = 0.4f;
+    constexpr float hollowDotLine = 1.2f;
 
     const auto bounds = getLocalBounds().toFloat();
     const auto on = getToggleState();
+    const auto failed = on && unavailable;
+    const auto colour = failed ? juce::Colour (Palette::failure) : accentColour;
     drawStyledButtonBackground (g, bounds, colour, on, highlighted);
 
     const auto centreY = bounds.getCentreY();
     const auto dotColour = on ? colour
                               : juce::Colour (Palette::mutedText).withAlpha (highlighted ? highlightedDotAlpha : dotAlpha);
     g.setColour (dotColour);
-    g.fillEllipse (bounds.getX() + dotLeft, centreY - dotDiameter / 2.0f, dotDiameter, dotDiameter);
+    const juce::Rectangle<float> dot (bounds.getX() + dotLeft, centreY - dotDiameter / 2.0f, dotDiameter, dotDiameter);
+    if (failed)
+        g.drawEllipse (dot.reduced (hollowDotLine / 2.0f), hollowDotLine);
+    else
+        g.fillEllipse (dot);
 
-    if (on)
+    if (on && ! failed)
     {
         g.setColour (colour.withAlpha (glowAlpha));
         g.fillEllipse (bounds.getX() + glowLeft, centreY - glowDiameter / 2.0f, glowDiameter, glowDiameter);

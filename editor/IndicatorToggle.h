@@ -10,13 +10,19 @@ public:
     // A null typeface draws the caption in JUCE's default font.
     IndicatorToggle (const juce::String& caption, juce::Colour colour, juce::Typeface::Ptr typeface);
 
+    // On, but what it switches on is not up (a port that could not be bound): drawn in the
+    // failure colour with a hollow dot, so that it never passes for working.
+    void setUnavailable (bool isUnavailable);
+    bool isUnavailable() const { return unavailable; }
+
 protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 
 private:
     juce::String caption;
-    juce::Colour colour;
+    juce::Colour accentColour;
     juce::Typeface::Ptr typeface;
+    bool unavailable = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IndicatorToggle)
 };

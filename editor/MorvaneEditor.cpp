@@ -2,6 +2,7 @@
 
 #include "editor/Icons.h"
 #include "editor/Palette.h"
+#include "editor/PortText.h"
 #include "editor/WidgetStyling.h"
 #include "engine/OutputFormatChoice.h"
 #include "engine/OutputFormatTable.h"
@@ -19,6 +20,19 @@ constexpr int refreshIntervalMs = 33;
 constexpr int hiddenRefreshIntervalMs = 200;
 
 const char* const makerWebsite = "https://www.tarnwick.com";
+
+// Preset menu: item ids are preset indices shifted past 0, which a dismissed menu returns.
+constexpr int presetMenuIdOffset = 1;
+constexpr int emptyPlaceholderId = -1;
+constexpr int presetMenuMinimumWidth = 160;
+const char* const userPresetCategory = "User";
+
+// OSC send address: a dotted quad.
+constexpr int sendAddressMaxLength = 15;
+const char* const sendAddressCharacters = "0123456789.";
+constexpr int sendAddressParts = 4;
+constexpr int maxAddressPartLength = 3;
+constexpr int maxAddressPartValue = 255;
 
 // Colours of the window itself (the shared ones are in Palette).
 constexpr juce::uint32 windowBackground = 0xff03060b;
@@ -308,6 +322,9 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
     addAndMakeVisible (*receiveToggle);
     receiveToggle->setToggleState (morvaneProcessor.oscReceiveEnabled, juce::dontSendNotification);
     styleField (receivePortField, juce::String (morvaneProcessor.oscReceivePort));
+    receiveToggle->onClick = [this] { receiveToggleClicked(); };
+    receivePortField.onEditorShow = [this] { prepareFieldEditor (receivePortField, false); };
+    receivePortField.onTextChange = [this] { receivePortEdited(); };
 
     airToggle = std::make_unique<IndicatorToggle> ("AIR", juce::Colour (Palette::accent), faces.monoMediumTypeface);
     airToggle->setClickingTogglesState (false);
@@ -320,6 +337,12 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
     addAndMakeVisible (*sendToggle);
     styleField (sendAddressField, morvaneProcessor.oscSendIP);
     styleField (sendPortField, juce::String (morvaneProcessor.oscSendPort));
+    sendToggle->onClick = [this] { sendToggleClicked(); };
+    sendAddressField.onEditorShow = [this] { prepareFieldEditor (sendAddressField, true); };
+    sendAddressField.onTextChange = [this] { sendAddressEdited(); };
+    sendPortField.onEditorShow = [this] { prepareFieldEditor (sendPortField, false); };
+    sendPortField.onTextChange = [this] { sendPortEdited(); };
+    updateOscConnectionDisplay();
 
     const auto rawValue = [&parameters] (const char* parameterId) {
         const auto* value = parameters.getRawParameterValue (parameterId);
@@ -402,6 +425,9 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
         addAndMakeVisible (*button);
     }
     savePresetButton.onClick = [this] { showSavePresetOverlay(); };
+    presetButton.onClick = [this] { showPresetMenu(); };
+    previousPresetButton.onClick = [this] { loadPreviousPreset(); };
+    nextPresetButton.onClick = [this] { loadNextPreset(); };
 
     logoButton = std::make_unique<StyledButton> ("TWK", juce::Colour (Palette::accent), faces.robotoTypeface);
     logoButton->setClickingTogglesState (false);
@@ -449,6 +475,8 @@ MorvaneEditor::MorvaneEditor (MorvaneProcessor& processorToEdit)
 MorvaneEditor::~MorvaneEditor()
 {
     saveOverlay.hide();
+    // A menu left open would draw with the shared look-and-feel and deliver into a freed editor.
+    juce::PopupMenu::dismissAllActiveMenus();
 
     // A host must never be left with a gesture that no drag will end.
     endGestures (globalTapDragParameters);
@@ -550,6 +578,7 @@ void MorvaneEditor::timerCallback()
 
     updateFormatControls();
     updateUndoRedoButtons();
+    updateOscConnectionDisplay();
     repaint();
 }
 
@@ -1255,6 +1284,104 @@ void MorvaneEditor::updatePresetButtonText()
     presetButton.setButtonText (juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String ("Preset..."));
 }
 
+juce::PopupMenu MorvaneEditor::buildPresetMenu() const
+{
+    juce::PopupMenu menu;
+    juce::PopupMenu subMenu;
+    juce::String category;
+    bool factorySeen = false, userSeen = false, userCategoryListed = false;
+
+    const auto appendSubMenu = [&]
+    {
+        if (category.isNotEmpty() && (factorySeen || userSeen))
+            menu.addSubMenu (category, subMenu);
+    };
+
+    for (const auto& entry : morvaneProcessor.getPresetsByCategory())
+    {
+        if (entry.category != category)
+        {
+            appendSubMenu();
+            subMenu = {};
+            factorySeen = userSeen = false;
+            category = entry.category;
+        }
+
+        if (! entry.factory && ! userSeen && factorySeen)
+            subMenu.addSeparator();
+
+        subMenu.addItem (entry.presetIndex + presetMenuIdOffset, entry.name, true,
+                         entry.presetIndex == morvaneProcessor.currentPresetIndex);
+        (entry.factory ? factorySeen : userSeen) = true;
+        userCategoryListed = userCategoryListed || entry.category == userPresetCategory;
+    }
+    appendSubMenu();
+
+    if (! userCategoryListed)
+    {
+        juce::PopupMenu placeholder;
+        placeholder.addItem (emptyPlaceholderId, "(empty)", false, false);
+        menu.addSubMenu (userPresetCategory, placeholder);
+    }
+
+    menu.setLookAndFeel (sharedLookAndFeel.get());
+    return menu;
+}
+
+void MorvaneEditor::showPresetMenu()
+{
+    buildPresetMenu().showMenuAsync (juce::PopupMenu::Options()
+                                         .withTargetComponent (&presetButton)
+                                         .withMinimumWidth (presetMenuMinimumWidth)
+                                         .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards)
+                                         .withDeletionCheck (*this),
+                                     presetMenuResultHandler());
+}
+
+std::function<void (int)> MorvaneEditor::presetMenuResultHandler()
+{
+    return [editor = juce::Component::SafePointer<MorvaneEditor> (this)] (int result)
+    {
+        if (editor != nullptr)
+            editor->presetMenuItemChosen (result);
+    };
+}
+
+void MorvaneEditor::presetMenuItemChosen (int result)
+{
+    if (result <= 0)
+        return;
+
+    prepareForPresetLoad();
+    morvaneProcessor.loadPreset (result - presetMenuIdOffset);
+    finishPresetLoad();
+}
+
+void MorvaneEditor::loadPreviousPreset()
+{
+    prepareForPresetLoad();
+    morvaneProcessor.loadPreviousPreset();
+    finishPresetLoad();
+}
+
+void MorvaneEditor::loadNextPreset()
+{
+    prepareForPresetLoad();
+    morvaneProcessor.loadNextPreset();
+    finishPresetLoad();
+}
+
+void MorvaneEditor::prepareForPresetLoad()
+{
+    globalTapDrawer.resetOffsets();
+}
+
+void MorvaneEditor::finishPresetLoad()
+{
+    updatePresetButtonText();
+    pushSnapshot ("Load Preset");
+}
+
 void MorvaneEditor::updateInputChannelButton()
 {
     const auto id = inputChannelBox.getSelectedId();
@@ -1565,6 +1692,98 @@ void MorvaneEditor::showSavePresetOverlay()
     saveOverlay.show (PresetSaveOverlay::initialNameFor (morvaneProcessor.getPresetsByCategory(), morvaneProcessor.getPresetNames(),
                                                          morvaneProcessor.currentPresetIndex),
                       this);
+}
+
+void MorvaneEditor::prepareFieldEditor (juce::Label& field, bool isAddress)
+{
+    auto* editor = field.getCurrentTextEditor();
+    if (editor == nullptr)
+        return;
+
+    if (isAddress)
+        editor->setInputFilter (new juce::TextEditor::LengthAndCharacterRestriction (sendAddressMaxLength, sendAddressCharacters),
+                                true);
+    if (editor->getJustificationType() != juce::Justification::centred)
+        editor->setJustification (juce::Justification::centred);
+    editor->selectAll();
+}
+
+void MorvaneEditor::receiveToggleClicked()
+{
+    // The processor's timer binds or releases the receiver at its next tick.
+    morvaneProcessor.setOscReceiveEnabled (receiveToggle->getToggleState());
+    updateOscConnectionDisplay();
+}
+
+void MorvaneEditor::sendToggleClicked()
+{
+    morvaneProcessor.setOscSendEnabled (sendToggle->getToggleState());
+    updateOscConnectionDisplay();
+}
+
+void MorvaneEditor::updateOscConnectionDisplay()
+{
+    const auto show = [] (IndicatorToggle& toggle, const OscLinkStatus& status, const juce::String& connectedText)
+    {
+        const auto failed = status.requested && ! status.connected && status.problem.isNotEmpty();
+        toggle.setUnavailable (failed);
+        toggle.setTooltip (failed ? "Not connected: " + status.problem : status.connected ? connectedText : juce::String());
+    };
+
+    const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
+    show (*receiveToggle, morvaneProcessor.getOscReceiveStatus(),
+          "Receiving on port " + juce::String (morvaneProcessor.oscReceivePort));
+    show (*sendToggle, morvaneProcessor.getOscSendStatus(),
+          "Sending to " + morvaneProcessor.oscSendIP + ":" + juce::String (morvaneProcessor.oscSendPort));
+}
+
+void MorvaneEditor::receivePortEdited()
+{
+    if (const auto port = PortText::parse (receivePortField.getText()))
+        morvaneProcessor.setOscReceivePort (*port);
+
+    const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
+    receivePortField.setText (juce::String (morvaneProcessor.oscReceivePort), juce::dontSendNotification);
+    updateOscConnectionDisplay();
+}
+
+void MorvaneEditor::sendPortEdited()
+{
+    if (const auto port = PortText::parse (sendPortField.getText()))
+        morvaneProcessor.setOscSendPort (*port);
+
+    const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
+    sendPortField.setText (juce::String (morvaneProcessor.oscSendPort), juce::dontSendNotification);
+    updateOscConnectionDisplay();
+}
+
+void MorvaneEditor::sendAddressEdited()
+{
+    if (const auto address = sendAddressField.getText().trim(); isValidSendAddress (address))
+        morvaneProcessor.setOscSendIP (address);
+
+    const std::lock_guard<std::recursive_mutex> lock (morvaneProcessor.oscMutex);
+    sendAddressField.setText (morvaneProcessor.oscSendIP, juce::dontSendNotification);
+    updateOscConnectionDisplay();
+}
+
+bool MorvaneEditor::isValidSendAddress (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ".", {});
+    if (parts.size() != sendAddressParts)
+        return false;
+
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty() || part.length() > maxAddressPartLength || ! part.containsOnly ("0123456789"))
+            return false;
+        if (part.length() > 1 && part.startsWithChar ('0'))
+            return false;
+        if (part.getIntValue() > maxAddressPartValue)
+            return false;
+    }
+    return true;
 }
 
 void MorvaneEditor::openMakerWebsite()

@@ -69,6 +69,19 @@ public:
     void updateTapButtonColours();
     void updateUndoRedoButtons();
     void updatePresetButtonText();
+    // The preset menu: one sub-menu per category that has presets, in the library's order (factory
+    // presets, a separator, then user presets), and a "User" placeholder while no preset lies
+    // directly in the user folder. A preset's item id is its index + 1.
+    juce::PopupMenu buildPresetMenu() const;
+    void showPresetMenu();
+    // Loads the preset of a menu item id; 0 or less (a dismissed menu) does nothing.
+    void presetMenuItemChosen (int result);
+    // What the open menu delivers its result to. It holds the editor weakly: a menu that outlives
+    // its editor delivers nowhere.
+    std::function<void (int)> presetMenuResultHandler();
+    // The "<" and ">" buttons: step through the library's display order, wrapping at both ends.
+    void loadPreviousPreset();
+    void loadNextPreset();
     void updateInputChannelButton();
 
     // The line under the filter graph: "HP 50  Res 0.71    LP 5.0k  Res 0.71".
@@ -77,6 +90,20 @@ public:
     // Host notice that non-parameter state changed; nothing while a snapshot or a state is
     // being applied.
     void notifyHostOfStateChange();
+
+    // The OSC panel's callbacks: each goes through the processor's OSC settings, which mark the
+    // settings dirty and connect as configured. A port field takes 1024..65535 written in plain
+    // digits; any other text puts the port in use back.
+    void receiveToggleClicked();
+    void receivePortEdited();
+    void sendToggleClicked();
+    void sendAddressEdited();
+    void sendPortEdited();
+    // RECEIVE and SEND as the connections stand: a switch that is on while its connection could
+    // not be made shows as not connected, its tooltip saying why.
+    void updateOscConnectionDisplay();
+    // Four dot-separated decimal parts of 0..255 each, without leading zeros.
+    static bool isValidSendAddress (const juce::String& text);
 
     //==================================================================================================
     // Members in construction order; attachments come after the controls they drive, so they go
@@ -226,6 +253,13 @@ private:
     void drawerOpenStateChanged();
     void openMakerWebsite();
     void showSavePresetOverlay();
+    // A field's text editor as it opens: centred, its text selected; the send address also takes
+    // only what an address is written with.
+    void prepareFieldEditor (juce::Label& field, bool isAddress);
+    // Every preset load goes between these: the offsets are cleared first, the button and the
+    // history follow after.
+    void prepareForPresetLoad();
+    void finishPresetLoad();
 
     // Ends the gestures that a drag list still holds open.
     static void endGestures (std::vector<juce::RangedAudioParameter*>& parameters);

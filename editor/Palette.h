@@ -38,6 +38,7 @@ inline constexpr juce::uint32 editorPanel = 0xff0a0d12;     // editor panels; dr
 inline constexpr juce::uint32 mapBackground = 0xff010204;
 inline constexpr juce::uint32 highlight = 0xff7cc8f0;       // menu highlight, default knob value colour
 inline constexpr juce::uint32 knobCentreDot = 0xff3e4150;
+inline constexpr juce::uint32 failure = 0xffe5484d;         // a switch that is on but not connected
 inline constexpr juce::uint32 valueEditorBackground = 0xff0a0a14;
 
 // Popup menu and combo box colours that no component outside the look-and-feel draws with.

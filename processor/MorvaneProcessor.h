@@ -207,8 +207,8 @@ public:
     // again a receiver that is switched on but not bound.
     void setOscReceiveEnabled (bool shouldReceive);
 
-    // Message thread (takes oscMutex briefly): whether receiving and sending were asked for, are
-    // up, and why not.
+    // Message thread (takes oscMutex briefly, so that a restore on the host's thread is never
+    // read half done): the receive and send settings, whether each connection is up, and why not.
     OscLinkStatus getOscReceiveStatus();
     OscLinkStatus getOscSendStatus();
 
@@ -333,8 +333,8 @@ public:
     bool oscReceiverConnected = false;
     bool oscReceiveEnabled = false;
     bool lastOscReceiveEnabled = false;
-    // Raised by a change of the receive switch or port; the timer's next tick then binds a
-    // receiver that is switched on but not bound.
+    // Raised by a change of the receive switch or port (and by a restored port); the timer's next
+    // tick then binds the receiver again while it is switched on.
     bool oscReceiveRetryPending = false;
     bool oscReceiveSettingsRestored = false;
 

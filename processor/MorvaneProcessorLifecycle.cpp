@@ -9,8 +9,9 @@
 
 namespace
 {
-// The widest named layout that the VST3 wrapper maps to a speaker arrangement and back without
-// loss: every speaker format fits, and ambisonics up to third order.
+// Stereo in Live and Ardour. Elsewhere the widest named layout that the VST3 wrapper maps to a
+// speaker arrangement and back without loss: every speaker format fits, and ambisonics up to third
+// order.
 juce::AudioChannelSet defaultOutputSet (MorvaneProcessor::Host host)
 {
     return host == MorvaneProcessor::Host::other ? juce::AudioChannelSet::create9point1point6()

@@ -266,13 +266,14 @@ OscLinkStatus MorvaneProcessor::getOscReceiveStatus()
 
     // Until the timer has followed the switch or the new port, no attempt was made.
     const auto tried = lastOscReceiveEnabled && ! oscReceiveRetryPending;
-    return { oscReceiveEnabled, oscReceiverConnected,
+    return { oscReceivePort, {}, oscReceiveEnabled, oscReceiverConnected,
              oscReceiveEnabled && tried && ! oscReceiverConnected ? oscReceiveProblem : juce::String() };
 }
 
 OscLinkStatus MorvaneProcessor::getOscSendStatus()
 {
     const std::lock_guard<std::recursive_mutex> lock (oscMutex);
-    return { oscSendEnabled, oscSenderConnected, oscSendEnabled && ! oscSenderConnected ? oscSendProblem : juce::String() };
+    return { oscSendPort, oscSendIP, oscSendEnabled, oscSenderConnected,
+             oscSendEnabled && ! oscSenderConnected ? oscSendProblem : juce::String() };
 }
 

@@ -47,17 +47,15 @@ int MorvaneProcessor::keepAlgorithmInOutputClass()
     // earlier one.
     auto algorithm = configAlgorithm.load (std::memory_order_acquire);
     const auto formatId = outputLayouts[(size_t) activeOutputLayout.load (std::memory_order_seq_cst)].formatId;
-    if (! juce::isPositiveAndBelow (formatId, numOutputFormats))
-        return algorithm;
-
-    const auto& format = outputFormats[(size_t) formatId];
-    if (formatId == OutputFormatIds::binaural || format.isAmbisonic)
+    const auto* format = juce::isPositiveAndBelow (formatId, numOutputFormats) ? &outputFormats[(size_t) formatId] : nullptr;
+    const auto stereo = format != nullptr && format->isStereo;
+    if (formatId == OutputFormatIds::binaural || (format != nullptr && format->isAmbisonic))
         return algorithm;
 
     auto inClass = algorithm;
-    if (format.isStereo && algorithm < AlgorithmIds::firstStereoMode)
+    if (stereo && algorithm < AlgorithmIds::firstStereoMode)
         inClass = AlgorithmIds::firstStereoMode;
-    else if (! format.isStereo && algorithm >= AlgorithmIds::firstStereoMode)
+    else if (! stereo && algorithm >= AlgorithmIds::firstStereoMode)
         inClass = AlgorithmIds::constantPower;
 
     // A restore that stored another algorithm meanwhile keeps it.

@@ -138,7 +138,14 @@ void MorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (! oscReceiveSettingsRestored)
     {
-        oscReceivePort = readInteger (state, names::oscReceivePort, defaultOscReceivePort, oscReceivePort);
+        const auto port = readInteger (state, names::oscReceivePort, defaultOscReceivePort, oscReceivePort);
+
+        // A receiver that listens already moves to the restored port at the timer's next tick.
+        if (port != oscReceivePort)
+        {
+            oscReceivePort = port;
+            oscReceiveRetryPending = true;
+        }
 
         if (static_cast<bool> (state.getProperty (names::oscReceiveEnabled, false)))
             oscReceiveEnabled = true;

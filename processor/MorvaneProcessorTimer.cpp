@@ -76,8 +76,9 @@ void MorvaneProcessor::updateHrtfRenderer()
 
 void MorvaneProcessor::followOscReceiveSwitch()
 {
-    // A receiver that could not be bound is tried again once the switch or the port changed.
-    const auto retry = oscReceiveRetryPending && ! oscReceiverConnected;
+    // A receiver that could not be bound is tried again once the switch or the port changed, and
+    // one that listens follows a restored port.
+    const auto retry = oscReceiveRetryPending;
     oscReceiveRetryPending = false;
 
     if (oscReceiveEnabled && (! lastOscReceiveEnabled || retry))

@@ -1,4 +1,5 @@
 #include "support/OscProcessorFixture.h"
+#include "support/PluginStateHelpers.h"
 
 #include <fstream>
 #include <sstream>
@@ -118,6 +119,9 @@ TEST_F (OscLinkStatusTest, PortsOutOfRangeAreShownAsSuch)
 
     processor->setOscSendPort (peer.port());
     expectStatus (processor->getOscSendStatus(), true, true, {});
+    EXPECT_EQ (processor->getOscSendStatus().port, peer.port());
+    EXPECT_EQ (processor->getOscSendStatus().address, "127.0.0.1");
+    EXPECT_EQ (processor->getOscReceiveStatus().port, 70000);
 
     // Off: neither asked for nor up, whatever failed before.
     processor->setOscReceiveEnabled (false);
@@ -177,5 +181,21 @@ TEST_F (OscLinkStatusTest, SendingToThisMachineGoesOutFromALoopbackSocket)
 
     EXPECT_EQ (senderAddress, "127.0.0.1");
     EXPECT_EQ (localAddressOfUdpPort (senderPort), "0100007F");
+}
+} // namespace
+
+namespace
+{
+TEST_F (OscLinkStatusTest, AFirstRestoreMovesAListeningReceiverToItsPort)
+{
+    startReceiving();
+    const auto restoredPort = OscTestPeer::pickFreePort();
+    PluginStateHelpers::restoreStateXml (*processor, *PluginStateHelpers::makeStateXml (23, {}, { { "oscReceiveEnabled", true },
+                                                                                                 { "oscReceivePort", restoredPort } }));
+
+    tick();
+    expectStatus (processor->getOscReceiveStatus(), true, true, {});
+    EXPECT_EQ (processor->getOscReceiveStatus().port, restoredPort);
+    expectReceived (860);
 }
 } // namespace

@@ -45,7 +45,7 @@ void SignalGenerator::addPluckedPhrase (float* samples, int numSamples, double s
         for (auto& sample : loop)
             sample = 2.0f * random.nextFloat() - 1.0f;
 
-        // Notes overlap slightly; each is scaled so that the sum stays near the amplitude.
+        // Up to five notes ring at once; this gain keeps their sum below the amplitude.
         constexpr float noteGain = 0.6f;
         size_t position = 0;
         for (int i = start; i < juce::jmin (numSamples, start + ringSamples); ++i)

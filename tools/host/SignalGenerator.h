@@ -7,7 +7,7 @@
 // Test signals that the headless host feeds to a plug-in instead of a WAV file. Every channel
 // carries the same signal; the impulse is one sample at the amplitude at sample 0, the noise is
 // uniform in [-amplitude, amplitude] and repeats exactly for the same seed. The pluck is a short
-// plucked-string phrase (eight notes over two seconds, then silence for the echoes), peaking near
+// plucked-string phrase (eight notes over two seconds, then silence for the echoes), peaking below
 // the amplitude.
 class SignalGenerator
 {
