@@ -1373,7 +1373,10 @@ void MorvaneEditor::loadNextPreset()
 
 void MorvaneEditor::prepareForPresetLoad()
 {
+    // A preset brings its objects as stored, without the offsets: knobs and parameters go to 0
+    // first, moving nothing, so the next tick does not bring the old offsets back.
     globalTapDrawer.resetOffsets();
+    resetGlobalTaps();
 }
 
 void MorvaneEditor::finishPresetLoad()

@@ -137,3 +137,20 @@ TEST_F (EditorGlobalTaps, ResetSetsTheSixOffsetsToZeroInsideGesturesAndMovesNoOb
     EXPECT_EQ (w.editor().globalTapDrawer.getOffset (0), 0.0f);
     EXPECT_EQ (w.value ("object1_azimuth"), azimuth);
 }
+
+TEST_F (EditorGlobalTaps, APresetLoadedFromTheEditorStartsWithTheSixOffsetsAtZero)
+{
+    Window w;
+    for (int offset = 0; offset < 6; ++offset)
+        setPlain (w, offsetIds[offset], offset == 2 ? 0.5f : 3.0f);
+    w.editor().timerCallback();
+
+    w.editor().nextPresetButton.onClick();
+    w.editor().timerCallback();
+    for (int offset = 0; offset < 6; ++offset)
+    {
+        EXPECT_EQ (w.value (offsetIds[offset]), 0.0f) << offsetIds[offset];
+        EXPECT_EQ (w.processor->lastGlobalTapValues[(size_t) offset], 0.0f);
+        EXPECT_EQ (w.editor().globalTapDrawer.getOffset (offset), 0.0f) << "the tick keeps the knob at 0";
+    }
+}
