@@ -119,6 +119,41 @@ float PitchShifter::processSample (float input, float semitones)
     return bypassMix * delayed + (1.0f - bypassMix) * shifted;
 }
 
+void PitchShifter::processBlock (float* samples, int numSamples, float semitones)
+{
+    // Steadily bypassed (the common case of an unshifted tap): processSample would only delay
+    // the input, zero the output ring behind its read position and count hops. Do just that.
+    const auto steadilyBypassed = bypassed && std::abs (semitones) <= engageSemitones && received >= startupSamples
+                                  && outputStarted && bypassMix >= 1.0f;
+    if (! steadilyBypassed)
+    {
+        for (int n = 0; n < numSamples; ++n)
+            samples[n] = processSample (samples[n], semitones);
+        return;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        inputRing[(size_t) inputWrite] = samples[n];
+        inputWrite = (inputWrite + 1) & inputMask;
+        samples[n] = inputRing[(size_t) inputWrite];
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        outputRing[(size_t) outputRead] = 0.0f;
+        outputRead = (outputRead + 1) & outputMask;
+    }
+
+    const auto counted = hopCounter + numSamples;
+    if (counted >= hopSize)
+    {
+        framesSinceGap = 0;
+        outputWrite = (outputWrite + (counted / hopSize) * hopSize) & outputMask;
+    }
+    hopCounter = counted % hopSize;
+}
+
 float PitchShifter::readOutput()
 {
     const auto value = outputRing[(size_t) outputRead];
