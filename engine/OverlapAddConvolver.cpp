@@ -7,14 +7,16 @@ void OverlapAddConvolver::prepare (int newFftSize, int newBlockSize)
     fftSize = newFftSize;
     blockSize = std::max (1, newBlockSize);
     spectrum.assign (static_cast<size_t> (fftSize + 2), 0.0f);
-    work.assign (static_cast<size_t> (2 * fftSize), 0.0f);
+    work.assign (static_cast<size_t> (fftSize));
+    bins.assign (static_cast<size_t> (fftSize + 2));
     overlap.assign (static_cast<size_t> (fftSize), 0.0f);
     responseLoaded = false;
 }
 
 void OverlapAddConvolver::reset()
 {
-    std::fill (work.begin(), work.end(), 0.0f);
+    work.clear();
+    bins.clear();
     std::fill (overlap.begin(), overlap.end(), 0.0f);
 }
 
@@ -25,20 +27,24 @@ void OverlapAddConvolver::clear()
     responseLoaded = false;
 }
 
-void OverlapAddConvolver::loadImpulseResponse (const juce::dsp::FFT& fft, const float* samples, int length)
+void OverlapAddConvolver::loadImpulseResponse (const RealFft& fft, const float* samples, int length)
 {
     if (fftSize == 0)
         return;
 
-    std::fill (work.begin(), work.end(), 0.0f);
-    std::copy (samples, samples + std::clamp (length, 0, fftSize), work.begin());
-    fft.performRealOnlyForwardTransform (work.data(), true);
-    std::copy (work.begin(), work.begin() + fftSize + 2, spectrum.begin());
-    std::fill (work.begin(), work.end(), 0.0f);
+    work.clear();
+    std::copy (samples, samples + std::clamp (length, 0, fftSize), work.data());
+    fft.forward (work.data(), bins.data());
+
+    // The inverse transform does not scale; the response carries its 1/N.
+    const auto inverseScale = 1.0f / (float) fftSize;
+    for (size_t i = 0; i < spectrum.size(); ++i)
+        spectrum[i] = bins[i] * inverseScale;
+    work.clear();
     responseLoaded = true;
 }
 
-void OverlapAddConvolver::process (const juce::dsp::FFT& fft, const float* input, float* output, int numSamples)
+void OverlapAddConvolver::process (const RealFft& fft, const float* input, float* output, int numSamples)
 {
     for (int done = 0; done < numSamples;)
     {
@@ -48,23 +54,23 @@ void OverlapAddConvolver::process (const juce::dsp::FFT& fft, const float* input
     }
 }
 
-void OverlapAddConvolver::processChunk (const juce::dsp::FFT& fft, const float* input, float* output, int numSamples)
+void OverlapAddConvolver::processChunk (const RealFft& fft, const float* input, float* output, int numSamples)
 {
-    std::fill (work.begin(), work.end(), 0.0f);
-    std::copy (input, input + numSamples, work.begin());
-    fft.performRealOnlyForwardTransform (work.data(), true);
+    work.clear();
+    std::copy (input, input + numSamples, work.data());
+    fft.forward (work.data(), bins.data());
 
     for (int bin = 0; bin <= fftSize / 2; ++bin)
     {
-        const auto a = work[(size_t) (2 * bin)];
-        const auto b = work[(size_t) (2 * bin + 1)];
+        const auto a = bins[(size_t) (2 * bin)];
+        const auto b = bins[(size_t) (2 * bin + 1)];
         const auto c = spectrum[(size_t) (2 * bin)];
         const auto d = spectrum[(size_t) (2 * bin + 1)];
-        work[(size_t) (2 * bin)] = a * c - b * d;
-        work[(size_t) (2 * bin + 1)] = a * d + b * c;
+        bins[(size_t) (2 * bin)] = a * c - b * d;
+        bins[(size_t) (2 * bin + 1)] = a * d + b * c;
     }
 
-    fft.performRealOnlyInverseTransform (work.data());
+    fft.inverse (bins.data(), work.data());
 
     for (int i = 0; i < numSamples; ++i)
         output[i] = work[(size_t) i] + overlap[(size_t) i];

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/FftBuffer.h"
+#include "engine/RealFft.h"
 
 #include <vector>
 
@@ -22,21 +23,22 @@ public:
     void clear();
 
     // Transforms the first min(length, N) samples into the slot's spectrum.
-    void loadImpulseResponse (const juce::dsp::FFT& fft, const float* samples, int length);
+    void loadImpulseResponse (const RealFft& fft, const float* samples, int length);
 
     bool hasResponse() const noexcept { return responseLoaded; }
 
     // numSamples of input convolved into output; input and output may be the same buffer.
-    void process (const juce::dsp::FFT& fft, const float* input, float* output, int numSamples);
+    void process (const RealFft& fft, const float* input, float* output, int numSamples);
 
 private:
-    void processChunk (const juce::dsp::FFT& fft, const float* input, float* output, int numSamples);
+    void processChunk (const RealFft& fft, const float* input, float* output, int numSamples);
 
     int fftSize = 0;
     int blockSize = 0;
     bool responseLoaded = false;
 
-    std::vector<float> spectrum; // N/2 + 1 interleaved complex bins of the response
-    std::vector<float> work;     // 2N floats, the transform buffer
+    std::vector<float> spectrum; // N/2 + 1 interleaved complex bins of the response, scaled by 1/N
+    FftBuffer work;              // N floats, the transform's time signal
+    FftBuffer bins;              // N/2 + 1 interleaved complex bins, the transform's spectrum
     std::vector<float> overlap;  // N floats, the tail that the next samples receive
 };
