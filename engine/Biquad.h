@@ -36,6 +36,23 @@ public:
         return y;
     }
 
+    // processSample over a block; input and output may be the same array.
+    void processBlock (const float* input, float* output, int numSamples)
+    {
+        const auto c = coefficients;
+        auto z1 = s1, z2 = s2;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto x = input[n];
+            const auto y = c.b0 * x + z1;
+            z1 = c.b1 * x - c.a1 * y + z2;
+            z2 = c.b2 * x - c.a2 * y;
+            output[n] = y;
+        }
+        s1 = z1;
+        s2 = z2;
+    }
+
 private:
     Coefficients coefficients;
     float s1 = 0.0f, s2 = 0.0f;

@@ -72,9 +72,12 @@ void MorvaneProcessor::growWorkBuffers (int numSamples)
 {
     const auto needed = (size_t) numSamples;
     for (auto* vector : { &inputLeft, &inputRight, &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &hrtfOutputLeft,
-                          &hrtfOutputRight, &hrtfFadeOutputLeft, &hrtfFadeOutputRight })
+                          &hrtfOutputRight, &hrtfFadeOutputLeft, &hrtfFadeOutputRight, &blockDelaySamples, &tapPositions,
+                          &tapSignal, &tapFades })
         if (vector->size() < needed)
             vector->resize (needed);
+    if (renderSums.size() < (size_t) renderSumChannels * needed)
+        renderSums.resize ((size_t) renderSumChannels * needed);
 
     // The tap buffers are laid out at a stride of one block: a longer block re-strides them.
     if (hrtfTapStride < numSamples)

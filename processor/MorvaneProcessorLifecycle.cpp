@@ -241,8 +241,10 @@ void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
         setLatencySamples (latencySamples);
     dryDelay.reset();
 
-    for (auto* vector : { &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &inputLeft, &inputRight })
+    for (auto* vector : { &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &inputLeft, &inputRight, &blockDelaySamples,
+                          &tapPositions, &tapSignal, &tapFades })
         vector->resize (blockLength);
+    renderSums.resize ((size_t) renderSumChannels * blockLength);
 
     tapFadeGains.fill (0.0f);
     tapFadeTargets.fill (0.0f);
