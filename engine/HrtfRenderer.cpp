@@ -139,11 +139,9 @@ void HrtfRenderer::setupProfile (int profileId)
 
     for (auto& tap : taps)
     {
+        tap.convolver.prepare (blockSize, hrirLength, numEars);
         for (auto& ear : tap.ears)
-        {
-            ear.convolver.prepare (blockSize, hrirLength);
             ear.delayLine.assign ((size_t) delayLineSize, 0.0f);
-        }
         clearTap (tap);
     }
 
@@ -201,8 +199,7 @@ void HrtfRenderer::reset()
 {
     for (auto& tap : taps)
     {
-        for (auto& ear : tap.ears)
-            ear.convolver.clear();
+        tap.convolver.clear();
         clearTap (tap);
     }
 }
@@ -256,13 +253,18 @@ void HrtfRenderer::updateTapDirections (int tapIndex, float azimuthRad, float el
     std::array<float, numEars> delays {};
     fetchAlignedPair (azimuthRad, elevationRad, delays);
 
+    std::array<const float*, numEars> hrirs {};
     for (int e = 0; e < numEars; ++e)
     {
         auto& hrir = fetchBuffers[(size_t) e];
         juce::FloatVectorOperations::multiply (hrir.data(), normalisationGain, hrirLength);
+        hrirs[(size_t) e] = hrir.data();
+    }
+    tap.convolver.setImpulseResponses (hrirs.data(), hrirLength);
 
+    for (int e = 0; e < numEars; ++e)
+    {
         auto& ear = tap.ears[(size_t) e];
-        ear.convolver.setImpulseResponse (hrir.data(), hrirLength);
         ear.itdTarget = delays[(size_t) e];
 
         // A tap's first pair loads at once in the convolvers; its delays start there too.
@@ -295,46 +297,59 @@ void HrtfRenderer::render (const std::array<const float*, numTaps>& tapInputs,
         if (! tapActive[(size_t) t] || ! tap.hasDirection || tapInputs[(size_t) t] == nullptr)
             continue;
 
-        auto writeEnd = tap.delayWriteIndex;
-        for (int e = 0; e < numEars; ++e)
-            writeEnd = renderEar (tap.ears[(size_t) e], fetchBuffers[(size_t) e], tap.delayWriteIndex,
-                                  tapInputs[(size_t) t], numSamples, outputs[(size_t) e]);
-
-        tap.delayWriteIndex = writeEnd;
+        renderTap (tap, tapInputs[(size_t) t], numSamples, outputs);
         for (auto& ear : tap.ears)
             ear.itdPrevious = ear.itdTarget;
     }
 }
 
-int HrtfRenderer::renderEar (Ear& ear, std::vector<float>& scratch, int writeIndex, const float* input, int numSamples, float* output)
+void HrtfRenderer::renderTap (Tap& tap, const float* input, int numSamples, const std::array<float*, numEars>& outputs)
 {
-    const auto chunkSize = (int) scratch.size();
-    const auto glide = numSamples > 1 ? (ear.itdTarget - ear.itdPrevious) / (float) (numSamples - 1) : 0.0f;
-    auto& line = ear.delayLine;
-    auto write = writeIndex;
+    const auto chunkSize = (int) fetchBuffers[0].size();
+    std::array<float*, numEars> convolved {};
+    std::array<float, numEars> glides {};
+    std::array<int, numEars> writes {};
+    for (int e = 0; e < numEars; ++e)
+    {
+        const auto& ear = tap.ears[(size_t) e];
+        convolved[(size_t) e] = fetchBuffers[(size_t) e].data();
+        glides[(size_t) e] = numSamples > 1 ? (ear.itdTarget - ear.itdPrevious) / (float) (numSamples - 1) : 0.0f;
+        writes[(size_t) e] = tap.delayWriteIndex;
+    }
 
-    // A block longer than the scratch is rendered in pieces; the delay glides across all of it.
+    // A block longer than the scratch is rendered in pieces; the delays glide across all of it.
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto count = std::min (chunkSize, numSamples - start);
-        ear.convolver.process (input + start, scratch.data(), count);
+        tap.convolver.process (input + start, convolved.data(), count);
 
-        if (shelfEnabled)
-            applyShelf (ear, scratch.data(), count);
+        for (int e = 0; e < numEars; ++e)
+            writes[(size_t) e] = delayEar (tap.ears[(size_t) e], convolved[(size_t) e], writes[(size_t) e], start, count,
+                                           glides[(size_t) e], outputs[(size_t) e]);
+    }
 
-        for (int i = 0; i < count; ++i)
-        {
-            line[(size_t) write] = scratch[(size_t) i];
+    tap.delayWriteIndex = writes[0];
+}
 
-            const auto delay = ear.itdPrevious + glide * (float) (start + i);
-            const auto whole = (int) delay;
-            const auto fraction = delay - (float) whole;
-            const auto newer = line[(size_t) ((write - whole) & delayMask)];
-            const auto older = line[(size_t) ((write - whole - 1) & delayMask)];
-            output[start + i] += newer * (1.0f - fraction) + older * fraction;
+int HrtfRenderer::delayEar (Ear& ear, float* convolved, int writeIndex, int start, int count, float glide, float* output)
+{
+    if (shelfEnabled)
+        applyShelf (ear, convolved, count);
 
-            write = (write + 1) & delayMask;
-        }
+    auto& line = ear.delayLine;
+    auto write = writeIndex;
+    for (int i = 0; i < count; ++i)
+    {
+        line[(size_t) write] = convolved[i];
+
+        const auto delay = ear.itdPrevious + glide * (float) (start + i);
+        const auto whole = (int) delay;
+        const auto fraction = delay - (float) whole;
+        const auto newer = line[(size_t) ((write - whole) & delayMask)];
+        const auto older = line[(size_t) ((write - whole - 1) & delayMask)];
+        output[start + i] += newer * (1.0f - fraction) + older * fraction;
+
+        write = (write + 1) & delayMask;
     }
 
     return write;

@@ -8,8 +8,9 @@
 #include <vector>
 
 // Binaural rendering of the twelve taps with the measured HRIRs of one SOFA data set (HRTF
-// profiles 1 to 5). Each tap is convolved per ear with the HRIR pair of its direction; a new pair
-// crossfades in the convolvers. The HRIRs are aligned to their onsets and the interaural delay is
+// profiles 1 to 5). Each tap is convolved per ear with the HRIR pair of its direction, in one
+// two-channel convolver per tap (so both ears share the transform of the tap's signal); a new pair
+// crossfades in the convolver. The HRIRs are aligned to their onsets and the interaural delay is
 // put back by per-ear fractional delay lines whose delays glide across a block.
 //
 // Threads: prepare and loadProfile run on the message thread, on a renderer the audio thread does
@@ -62,7 +63,6 @@ private:
 
     struct Ear
     {
-        CrossfadingConvolver convolver;
         float itdPrevious = 0.0f; // samples, reached at the end of the last block
         float itdTarget = 0.0f;   // samples, of the current pair
         std::vector<float> delayLine;
@@ -71,6 +71,7 @@ private:
 
     struct Tap
     {
+        CrossfadingConvolver convolver; // channel 0 the left ear, 1 the right
         std::array<Ear, numEars> ears;
         bool hasDirection = false;
         float lastAzimuth = noDirection;
@@ -83,9 +84,11 @@ private:
     void computeNormalisation();
     void fetchAlignedPair (float azimuthRad, float elevationRad, std::array<float, numEars>& delays);
     void clearTap (Tap& tap);
-    // Convolves, shelves and delays one ear of a tap, adding to output; returns the delay line's
-    // write position after the block.
-    int renderEar (Ear& ear, std::vector<float>& scratch, int writeIndex, const float* input, int numSamples, float* output);
+    // Convolves, shelves and delays both ears of a tap, adding to the outputs.
+    void renderTap (Tap& tap, const float* input, int numSamples, const std::array<float*, numEars>& outputs);
+    // Shelves and delays one ear's convolved chunk, adding to output from sample `start` of the
+    // block on; returns the delay line's write position after the chunk.
+    int delayEar (Ear& ear, float* convolved, int writeIndex, int start, int count, float glide, float* output);
     void applyShelf (Ear& ear, float* samples, int numSamples) const;
 
     SofaHandle sofa;

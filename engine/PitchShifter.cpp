@@ -165,9 +165,8 @@ float PitchShifter::readOutput()
 void PitchShifter::processFrame (float ratio)
 {
     for (int i = 0; i < frameSize; ++i)
-        fftBuffer[(size_t) i] = inputRing[(size_t) ((inputWrite + i) & inputMask)] * window[(size_t) i];
-    std::fill (fftBuffer.begin() + frameSize, fftBuffer.end(), 0.0f);
-    fft->performRealOnlyForwardTransform (fftBuffer.data(), true);
+        fftFrame[(size_t) i] = inputRing[(size_t) ((inputWrite + i) & inputMask)] * window[(size_t) i];
+    fft->forward (fftFrame.data(), fftBuffer.data());
 
     analyse();
     const auto resetPhases = detectTransient();
@@ -176,7 +175,7 @@ void PitchShifter::processFrame (float ratio)
     synthesise();
 
     for (int i = 0; i < frameSize; ++i)
-        outputRing[(size_t) ((outputWrite + i) & outputMask)] += overlapAddGain * fftBuffer[(size_t) i];
+        outputRing[(size_t) ((outputWrite + i) & outputMask)] += overlapAddGain * fftFrame[(size_t) i];
 }
 
 void PitchShifter::analyse()
@@ -309,10 +308,10 @@ void PitchShifter::synthesise()
         fftBuffer[(size_t) (2 * k)] = shiftedMagnitude[(size_t) k] * std::cos (newPhase[(size_t) k]);
         fftBuffer[(size_t) (2 * k + 1)] = shiftedMagnitude[(size_t) k] * std::sin (newPhase[(size_t) k]);
     }
-    std::fill (fftBuffer.begin() + 2 * numBins, fftBuffer.end(), 0.0f);
+    fft->inverse (fftBuffer.data(), fftFrame.data());
 
-    fft->performRealOnlyInverseTransform (fftBuffer.data());
-
+    // The inverse transform does not scale: 1 / frameSize makes it the true inverse.
+    constexpr auto inverseScale = 1.0f / (float) frameSize;
     for (int i = 0; i < frameSize; ++i)
-        fftBuffer[(size_t) i] *= window[(size_t) i];
+        fftFrame[(size_t) i] *= window[(size_t) i] * inverseScale;
 }

@@ -93,5 +93,7 @@ private:
     std::array<float, numBins> shiftedFrequency {};
     std::array<float, numBins> newPhase {};
     std::array<int, numBins> peaks {};
-    std::array<float, 2 * frameSize> fftBuffer {};
+    // The FFT runs out of place: the frame in the time domain and its bins (interleaved complex).
+    alignas (RealFft::bufferAlignment) std::array<float, frameSize> fftFrame {};
+    alignas (RealFft::bufferAlignment) std::array<float, 2 * numBins> fftBuffer {};
 };
