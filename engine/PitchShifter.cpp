@@ -163,8 +163,12 @@ float PitchShifter::readOutput()
 
 void PitchShifter::processFrame (float ratio)
 {
-    for (int i = 0; i < frameSize; ++i)
-        fftFrame[(size_t) i] = inputRing[(size_t) ((inputWrite + i) & inputMask)] * window[(size_t) i];
+    // The ring from the oldest sample on, in its two contiguous parts.
+    const auto firstPart = frameSize - inputWrite;
+    for (int i = 0; i < firstPart; ++i)
+        fftFrame[(size_t) i] = inputRing[(size_t) (inputWrite + i)] * window[(size_t) i];
+    for (int i = firstPart; i < frameSize; ++i)
+        fftFrame[(size_t) i] = inputRing[(size_t) (i - firstPart)] * window[(size_t) i];
     fft->forward (fftFrame.data(), fftBuffer.data());
 
     analyse();
@@ -173,8 +177,11 @@ void PitchShifter::processFrame (float ratio)
     buildPhases (ratio, resetPhases);
     synthesise();
 
-    for (int i = 0; i < frameSize; ++i)
-        outputRing[(size_t) ((outputWrite + i) & outputMask)] += overlapAddGain * fftFrame[(size_t) i];
+    const auto untilWrap = std::min (frameSize, outputRingSize - outputWrite);
+    for (int i = 0; i < untilWrap; ++i)
+        outputRing[(size_t) (outputWrite + i)] += overlapAddGain * fftFrame[(size_t) i];
+    for (int i = untilWrap; i < frameSize; ++i)
+        outputRing[(size_t) (outputWrite + i - outputRingSize)] += overlapAddGain * fftFrame[(size_t) i];
 }
 
 void PitchShifter::analyse()
@@ -237,29 +244,31 @@ void PitchShifter::shiftBins (float ratio)
 
 void PitchShifter::buildPhases (float ratio, bool resetPhases)
 {
-    const auto source = [ratio] (int bin) {
-        return (size_t) std::clamp (PhaseMath::roundNonNegative ((double) bin / ratio), 0, lastBin);
-    };
     const auto advanced = [this] (int bin) {
         return (float) wrapPhase ((double) synthesisPhase[(size_t) bin] + (double) shiftedFrequency[(size_t) bin] * halfPi);
     };
 
+    // The analysed bin each output bin takes its phase from.
+    for (int k = 0; k < numBins; ++k)
+        sourceBins[(size_t) k] = std::clamp (PhaseMath::roundNonNegative ((double) k / ratio), 0, lastBin);
+
     if (resetPhases)
     {
         for (int k = 0; k < numBins; ++k)
-            newPhase[(size_t) k] = analysisPhase[source (k)];
+            newPhase[(size_t) k] = analysisPhase[(size_t) sourceBins[(size_t) k]];
 
         synthesisPhase = newPhase;
         return;
     }
 
+    // Every bin is written; only the peaks' entries are kept.
     int numPeaks = 0;
     for (int k = 0; k < lastBin; ++k)
     {
         const auto m = shiftedMagnitude[(size_t) k];
         const auto risesFromBelow = k == 0 || shiftedMagnitude[(size_t) (k - 1)] < m;
-        if (risesFromBelow && m >= shiftedMagnitude[(size_t) (k + 1)] && m > peakFloor)
-            peaks[(size_t) numPeaks++] = k;
+        peaks[(size_t) numPeaks] = k;
+        numPeaks += (risesFromBelow && m >= shiftedMagnitude[(size_t) (k + 1)] && m > peakFloor) ? 1 : 0;
     }
 
     if (numPeaks == 0)
@@ -275,25 +284,26 @@ void PitchShifter::buildPhases (float ratio, bool resetPhases)
         newPhase[(size_t) peaks[(size_t) j]] = advanced (peaks[(size_t) j]);
 
     // Identity phase locking: every other bin keeps its analysed phase offset from its nearest
-    // peak (the lower one on a tie).
+    // peak (the lower one on a tie). The nearest peaks first, then the phases.
     int j = 0;
     for (int k = 0; k < numBins; ++k)
     {
         while (j + 1 < numPeaks && peaks[(size_t) (j + 1)] <= k)
             ++j;
 
-        auto peak = peaks[(size_t) j];
+        const auto peak = peaks[(size_t) j];
+        const auto hasNext = j + 1 < numPeaks;
+        const auto next = peaks[(size_t) (hasNext ? j + 1 : j)];
+        lockPeaks[(size_t) k] = k > peak && hasNext && next - k < k - peak ? next : peak;
+    }
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto peak = lockPeaks[(size_t) k];
         if (peak == k)
             continue;
 
-        if (k > peak && j + 1 < numPeaks)
-        {
-            const auto next = peaks[(size_t) (j + 1)];
-            if (next - k < k - peak)
-                peak = next;
-        }
-
-        const auto offset = (double) analysisPhase[source (k)] - (double) analysisPhase[source (peak)];
+        const auto offset = (double) analysisPhase[(size_t) sourceBins[(size_t) k]] - (double) analysisPhase[(size_t) sourceBins[(size_t) peak]];
         newPhase[(size_t) k] = (float) wrapPhase ((double) newPhase[(size_t) peak] + offset);
     }
 
