@@ -175,6 +175,9 @@ void MorvaneProcessor::renderSpeakers (juce::AudioBuffer<float>& buffer, int num
         {
             auto* sum = sumAt (j);
             const auto from = previous[(size_t) j], to = current[(size_t) j];
+            // Most panners feed few speakers: a speaker silent at both ends would only add zeros.
+            if (from == 0.0f && to == 0.0f)
+                continue;
             for (int n = 0; n < numSamples; ++n)
                 sum[n] += s[n] * glide (from, to, (float) n * scale);
         }
