@@ -261,17 +261,31 @@ void PitchShifter::buildPhases (float ratio, bool resetPhases)
         return;
     }
 
-    // Every bin is written; only the peaks' entries are kept.
-    int numPeaks = 0;
+    // The peaks of the shifted magnitudes: above the floor, above the bin below (bin 0 has none)
+    // and not below the bin above (the last bin has none, so it is no peak).
     for (int k = 0; k < lastBin; ++k)
     {
         const auto m = shiftedMagnitude[(size_t) k];
-        const auto risesFromBelow = k == 0 || shiftedMagnitude[(size_t) (k - 1)] < m;
-        peaks[(size_t) numPeaks] = k;
-        numPeaks += (risesFromBelow && m >= shiftedMagnitude[(size_t) (k + 1)] && m > peakFloor) ? 1 : 0;
+        const auto risesFromBelow = (k == 0) | (shiftedMagnitude[(size_t) (k == 0 ? 0 : k - 1)] < m);
+        isPeak[(size_t) k] = risesFromBelow & (m >= shiftedMagnitude[(size_t) (k + 1)]) & (m > peakFloor);
+    }
+    isPeak[lastBin] = false;
+
+    // The nearest peak at or below every bin, and at or above it (-1: none).
+    int below = -1;
+    for (int k = 0; k < numBins; ++k)
+    {
+        below = isPeak[(size_t) k] ? k : below;
+        peakBelow[(size_t) k] = below;
+    }
+    int above = -1;
+    for (int k = lastBin; k >= 0; --k)
+    {
+        above = isPeak[(size_t) k] ? k : above;
+        peakAbove[(size_t) k] = above;
     }
 
-    if (numPeaks == 0)
+    if (below < 0)
     {
         for (int k = 0; k < numBins; ++k)
             newPhase[(size_t) k] = advanced (k);
@@ -280,29 +294,19 @@ void PitchShifter::buildPhases (float ratio, bool resetPhases)
         return;
     }
 
-    for (int j = 0; j < numPeaks; ++j)
-        newPhase[(size_t) peaks[(size_t) j]] = advanced (peaks[(size_t) j]);
+    for (int k = 0; k < numBins; ++k)
+        if (isPeak[(size_t) k])
+            newPhase[(size_t) k] = advanced (k);
 
     // Identity phase locking: every other bin keeps its analysed phase offset from its nearest
-    // peak (the lower one on a tie). The nearest peaks first, then the phases.
-    int j = 0;
+    // peak (the lower one on a tie).
     for (int k = 0; k < numBins; ++k)
     {
-        while (j + 1 < numPeaks && peaks[(size_t) (j + 1)] <= k)
-            ++j;
-
-        const auto peak = peaks[(size_t) j];
-        const auto hasNext = j + 1 < numPeaks;
-        const auto next = peaks[(size_t) (hasNext ? j + 1 : j)];
-        lockPeaks[(size_t) k] = k > peak && hasNext && next - k < k - peak ? next : peak;
-    }
-
-    for (int k = 0; k < numBins; ++k)
-    {
-        const auto peak = lockPeaks[(size_t) k];
-        if (peak == k)
+        if (isPeak[(size_t) k])
             continue;
 
+        const auto lower = peakBelow[(size_t) k], upper = peakAbove[(size_t) k];
+        const auto peak = lower < 0 || (upper >= 0 && upper - k < k - lower) ? upper : lower;
         const auto offset = (double) analysisPhase[(size_t) sourceBins[(size_t) k]] - (double) analysisPhase[(size_t) sourceBins[(size_t) peak]];
         newPhase[(size_t) k] = (float) wrapPhase ((double) newPhase[(size_t) peak] + offset);
     }
