@@ -131,17 +131,29 @@ void PitchShifter::processBlock (float* samples, int numSamples, float semitones
         return;
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    // Sample n is written at ring slot w + n and the output is slot w + n + 1, not yet written
+    // in this block: chunk by chunk, every read of the chunk comes before its writes.
+    constexpr int chunk = 64;
+    std::array<float, chunk> input {};
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        inputRing[(size_t) inputWrite] = samples[n];
-        inputWrite = (inputWrite + 1) & inputMask;
-        samples[n] = inputRing[(size_t) inputWrite];
+        const auto count = std::min (chunk, numSamples - start);
+        for (int j = 0; j < count; ++j)
+        {
+            input[(size_t) j] = samples[start + j];
+            samples[start + j] = inputRing[(size_t) ((inputWrite + 1 + j) & inputMask)];
+        }
+        for (int j = 0; j < count; ++j)
+            inputRing[(size_t) ((inputWrite + j) & inputMask)] = input[(size_t) j];
+        inputWrite = (inputWrite + count) & inputMask;
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < numSamples;)
     {
-        outputRing[(size_t) outputRead] = 0.0f;
-        outputRead = (outputRead + 1) & outputMask;
+        const auto count = std::min (numSamples - n, outputRingSize - outputRead);
+        std::fill_n (outputRing.begin() + outputRead, count, 0.0f);
+        outputRead = (outputRead + count) & outputMask;
+        n += count;
     }
 
     const auto counted = hopCounter + numSamples;
