@@ -1,5 +1,7 @@
 #include "engine/PitchShifter.h"
 
+#include "engine/PhaseMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,10 +26,7 @@ constexpr float transientFluxFloor = 1.0e-6f;
 constexpr int transientResetFrames = 2;
 constexpr float peakFloor = 1.0e-10f;
 
-double wrapPhase (double phase)
-{
-    return phase - twoPi * std::round (phase / twoPi);
-}
+using PhaseMath::wrapPhase;
 } // namespace
 
 PitchShifter::PitchShifter() : fft (SharedFftCache::getFft (fftOrder))
@@ -119,6 +118,41 @@ float PitchShifter::processSample (float input, float semitones)
     return bypassMix * delayed + (1.0f - bypassMix) * shifted;
 }
 
+void PitchShifter::processBlock (float* samples, int numSamples, float semitones)
+{
+    // Steadily bypassed (the common case of an unshifted tap): processSample would only delay
+    // the input, zero the output ring behind its read position and count hops. Do just that.
+    const auto steadilyBypassed = bypassed && std::abs (semitones) <= engageSemitones && received >= startupSamples
+                                  && outputStarted && bypassMix >= 1.0f;
+    if (! steadilyBypassed)
+    {
+        for (int n = 0; n < numSamples; ++n)
+            samples[n] = processSample (samples[n], semitones);
+        return;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        inputRing[(size_t) inputWrite] = samples[n];
+        inputWrite = (inputWrite + 1) & inputMask;
+        samples[n] = inputRing[(size_t) inputWrite];
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        outputRing[(size_t) outputRead] = 0.0f;
+        outputRead = (outputRead + 1) & outputMask;
+    }
+
+    const auto counted = hopCounter + numSamples;
+    if (counted >= hopSize)
+    {
+        framesSinceGap = 0;
+        outputWrite = (outputWrite + (counted / hopSize) * hopSize) & outputMask;
+    }
+    hopCounter = counted % hopSize;
+}
+
 float PitchShifter::readOutput()
 {
     const auto value = outputRing[(size_t) outputRead];
@@ -149,7 +183,7 @@ void PitchShifter::analyse()
     {
         const auto re = fftBuffer[(size_t) (2 * k)];
         const auto im = fftBuffer[(size_t) (2 * k + 1)];
-        const auto phase = std::atan2 (im, re);
+        const auto phase = PhaseMath::fastAtan2 (im, re);
 
         // The expected advance k * pi/2 per hop, less whole turns.
         auto deviation = (double) phase - (double) analysisPhase[(size_t) k] - (double) (k & 3) * halfPi;
@@ -192,7 +226,7 @@ void PitchShifter::shiftBins (float ratio)
 
     for (int k = 0; k < numBins; ++k)
     {
-        const auto target = (int) std::lround ((double) k * ratio);
+        const auto target = PhaseMath::roundNonNegative ((double) k * ratio);
         if (target <= lastBin && magnitude[(size_t) k] > shiftedMagnitude[(size_t) target])
         {
             shiftedMagnitude[(size_t) target] = magnitude[(size_t) k];
@@ -204,7 +238,7 @@ void PitchShifter::shiftBins (float ratio)
 void PitchShifter::buildPhases (float ratio, bool resetPhases)
 {
     const auto source = [ratio] (int bin) {
-        return (size_t) std::clamp ((int) std::lround ((double) bin / ratio), 0, lastBin);
+        return (size_t) std::clamp (PhaseMath::roundNonNegative ((double) bin / ratio), 0, lastBin);
     };
     const auto advanced = [this] (int bin) {
         return (float) wrapPhase ((double) synthesisPhase[(size_t) bin] + (double) shiftedFrequency[(size_t) bin] * halfPi);
@@ -270,8 +304,10 @@ void PitchShifter::synthesise()
 {
     for (int k = 0; k < numBins; ++k)
     {
-        fftBuffer[(size_t) (2 * k)] = shiftedMagnitude[(size_t) k] * std::cos (newPhase[(size_t) k]);
-        fftBuffer[(size_t) (2 * k + 1)] = shiftedMagnitude[(size_t) k] * std::sin (newPhase[(size_t) k]);
+        float sine, cosine;
+        PhaseMath::fastSinCos (newPhase[(size_t) k], sine, cosine);
+        fftBuffer[(size_t) (2 * k)] = shiftedMagnitude[(size_t) k] * cosine;
+        fftBuffer[(size_t) (2 * k + 1)] = shiftedMagnitude[(size_t) k] * sine;
     }
     fft->inverse (fftBuffer.data(), fftFrame.data());
 

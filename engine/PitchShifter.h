@@ -43,6 +43,8 @@ public:
 
     // Audio thread: one input sample in, one output sample out, shifted by `semitones`.
     float processSample (float input, float semitones);
+    // processSample over a block, in place.
+    void processBlock (float* samples, int numSamples, float semitones);
 
     bool isBypassed() const noexcept { return bypassed; }
 

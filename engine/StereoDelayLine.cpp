@@ -1,6 +1,7 @@
 #include "engine/StereoDelayLine.h"
 
 #include <algorithm>
+#include <array>
 
 int StereoDelayLine::lengthForSampleRate (double sampleRate)
 {
@@ -25,29 +26,57 @@ void StereoDelayLine::readBlock (ReadChannel channel, const float* positions, fl
     const auto* left = delayLineLeft.data();
     const auto* right = delayLineRight.data();
     const auto mask = delayLineMask;
-    const auto length = delayLineLength;
     // The write index as it stood just after sample 0 of the block was written.
     const auto firstWriteIndex = writeIndex - numSamples + 1;
 
-    const auto pointAt = [&] (int n) { return ReadPoint ((firstWriteIndex + n) & mask, length, positions[n]); };
+    // In chunks: the ring points and the four samples around each read first, then the
+    // interpolation in a loop that vectorises.
+    constexpr int chunk = 64;
+    std::array<int, chunk> k {};
+    std::array<float, chunk> t {}, y0 {}, y1 {}, y2 {}, y3 {};
 
-    switch (channel)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        case ReadChannel::left:
-            for (int n = 0; n < numSamples; ++n)
-                output[n] = interpolate (left, mask, pointAt (n));
-            break;
-        case ReadChannel::right:
-            for (int n = 0; n < numSamples; ++n)
-                output[n] = interpolate (right, mask, pointAt (n));
-            break;
-        case ReadChannel::mono:
-            for (int n = 0; n < numSamples; ++n)
+        const auto count = std::min (chunk, numSamples - start);
+
+        // The ReadPoint of the single reads without its double arithmetic: with the position
+        // split into whole samples and a fraction (both exact in float, the position being at
+        // least 1), the sample before it and the fraction towards the next come out the same,
+        // and the ring index wraps through the mask.
+        for (int j = 0; j < count; ++j)
+        {
+            const auto position = positions[start + j];
+            const auto whole = (int) position;
+            const auto fraction = position - (float) whole;
+            const auto between = fraction > 0.0f;
+            k[(size_t) j] = firstWriteIndex + start + j - 1 - whole - (between ? 1 : 0);
+            t[(size_t) j] = between ? 1.0f - fraction : 0.0f;
+        }
+
+        const auto gather = [&] (const float* line, float weight) {
+            for (int j = 0; j < count; ++j)
             {
-                const auto point = pointAt (n);
-                output[n] = 0.5f * (interpolate (left, mask, point) + interpolate (right, mask, point));
+                const auto i = k[(size_t) j];
+                y0[(size_t) j] += weight * line[(size_t) ((i - 1) & mask)];
+                y1[(size_t) j] += weight * line[(size_t) (i & mask)];
+                y2[(size_t) j] += weight * line[(size_t) ((i + 1) & mask)];
+                y3[(size_t) j] += weight * line[(size_t) ((i + 2) & mask)];
             }
-            break;
+        };
+        for (auto* y : { &y0, &y1, &y2, &y3 })
+            std::fill_n (y->begin(), count, 0.0f);
+        // The mono read interpolates the mean of both lines: the interpolation is linear, so
+        // this differs from the mean of the two interpolations by rounding only.
+        if (channel != ReadChannel::right)
+            gather (left, channel == ReadChannel::mono ? 0.5f : 1.0f);
+        if (channel != ReadChannel::left)
+            gather (right, channel == ReadChannel::mono ? 0.5f : 1.0f);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto a = y0[(size_t) j], b = y1[(size_t) j], c = y2[(size_t) j], d = y3[(size_t) j], f = t[(size_t) j];
+            output[start + j] = b + 0.5f * f * ((c - a) + f * ((2.0f * a - 5.0f * b + 4.0f * c - d) + f * (3.0f * (b - c) + d - a)));
+        }
     }
 }
 

@@ -69,19 +69,19 @@ private:
     // upper reaches of a 2^23 ring.
     struct ReadPoint
     {
-        ReadPoint (const StereoDelayLine& line, float position) : ReadPoint (line.writeIndex, line.delayLineLength, position) {}
+        ReadPoint() = default;
 
-        ReadPoint (int writeIndex, int length, float position)
+        ReadPoint (const StereoDelayLine& line, float position)
         {
-            auto e = (double) writeIndex - (double) position - 1.0;
+            auto e = (double) line.writeIndex - (double) position - 1.0;
             if (e < 0.0)
-                e += length;
+                e += line.delayLineLength;
             k = (int) e;
             t = (float) (e - k);
         }
 
-        int k;
-        float t;
+        int k = 0; // wraps through the mask
+        float t = 0.0f;
     };
 
     float readDelayLineInterpolated (const std::vector<float>& line, const ReadPoint& point) const

@@ -62,29 +62,37 @@ void MorvaneProcessor::readTap (int tap, int numSamples)
 
     auto fade = tapFadeGains[i];
     const auto target = tapFadeTargets[i];
-    for (int n = 0; n < numSamples; ++n)
-    {
-        if (fade < target)
-            fade = std::min (target, fade + tapFadeStep);
-        else if (fade > target)
-            fade = std::max (target, fade - tapFadeStep);
-        fades[n] = fade;
-    }
+    if (fade == target)
+        std::fill_n (fades, numSamples, fade);
+    else
+        for (int n = 0; n < numSamples; ++n)
+        {
+            if (fade < target)
+                fade = std::min (target, fade + tapFadeStep);
+            else if (fade > target)
+                fade = std::max (target, fade - tapFadeStep);
+            fades[n] = fade;
+        }
     tapFadeGains[i] = fade;
 
     // The read rate glides across the block; the drift is its running sum.
     const auto rateStart = tapReadRateStart[i];
     const auto rateChange = tapReadRateEnd[i] - rateStart;
-    const auto multiple = (float) (tap + 1);
-    const auto limit = delayLine.blockReadLimit (numSamples);
+    for (int n = 0; n < numSamples; ++n)
+        positions[n] = 1.0f - (rateStart + ((float) n / (float) numSamples) * rateChange);
+
     auto drift = tapDrift[i];
     for (int n = 0; n < numSamples; ++n)
     {
-        const auto blockFraction = (float) n / (float) numSamples;
-        drift += 1.0f - (rateStart + blockFraction * rateChange);
-        positions[n] = std::clamp (multiple * blockDelaySamples[(size_t) n] + drift, 1.0f, limit);
+        drift += positions[n];
+        positions[n] = drift;
     }
     tapDrift[i] = drift;
+
+    const auto multiple = (float) (tap + 1);
+    const auto limit = delayLine.blockReadLimit (numSamples);
+    for (int n = 0; n < numSamples; ++n)
+        positions[n] = std::clamp (multiple * blockDelaySamples[(size_t) n] + positions[n], 1.0f, limit);
 
     const auto channel = blockInputChannels[i] == leftOnly    ? StereoDelayLine::ReadChannel::left
                          : blockInputChannels[i] == rightOnly ? StereoDelayLine::ReadChannel::right
@@ -92,10 +100,7 @@ void MorvaneProcessor::readTap (int tap, int numSamples)
     delayLine.readBlock (channel, positions, y, numSamples);
 
     // Run even while the tap is silent, so that its pitch shifter and filters keep running.
-    auto& shifter = tapPitchShifters[i];
-    const auto semitones = blockPitchShifts[i];
-    for (int n = 0; n < numSamples; ++n)
-        y[n] = shifter.processSample (y[n], semitones);
+    tapPitchShifters[i].processBlock (y, numSamples, blockPitchShifts[i]);
     filterBank.processAirBlock (tap, y, numSamples);
     filterBank.processTapBlock (tap, y, numSamples);
 

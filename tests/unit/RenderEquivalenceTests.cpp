@@ -22,12 +22,13 @@ constexpr int renderedSamples = 6144;
 constexpr int storedSamples = 1024;
 constexpr juce::int64 noiseSeed = 16;
 
-// Float rounding of reordered sums over twelve taps and of FFT convolution stays near 1e-6 of the
-// output's peak; a gain off by 0.01 dB or one sample of delay is above 1e-3.
+// Float rounding of reordered sums over twelve taps, of a different FFT and of the output stage's
+// tanh (within 3e-7) stays a few 1e-6 of the output's peak; a gain off by 0.01 dB or one sample
+// of delay is above 1e-3.
 constexpr float tolerance = 2.0e-5f;
-// The shifters' phases are sums over frames: rounding, and a bounded-error phase estimate, add up
-// across frames.
-constexpr float pitchShiftedTolerance = 2.0e-4f;
+// The shifters' phases are running sums over frames: the phase estimate and sine (both within
+// 3e-7 rad) and rounding add up from frame to frame.
+constexpr float pitchShiftedTolerance = 5.0e-5f;
 
 struct RenderCase
 {
