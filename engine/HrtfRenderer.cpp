@@ -136,6 +136,8 @@ void HrtfRenderer::setupProfile (int profileId)
     const auto delayLineSize = juce::nextPowerOfTwo (hrirLength + 1 + (int) fetchBuffers[0].size());
     delayMask = delayLineSize - 1;
     delayChunk = delayLineSize - hrirLength - 1;
+    delayFractions.assign ((size_t) delayChunk, 0.0f);
+    delayWholes.assign ((size_t) delayChunk, 0);
 
     computeNormalisation();
 
@@ -331,7 +333,7 @@ void HrtfRenderer::renderTap (Tap& tap, const float* input, int numSamples, cons
 }
 
 void HrtfRenderer::delayEars (Tap& tap, const std::array<float*, numEars>& convolved, int start, int count,
-                              const std::array<float, numEars>& glides, const std::array<float*, numEars>& outputs) const
+                              const std::array<float, numEars>& glides, const std::array<float*, numEars>& outputs)
 {
     // The lines hold delayChunk samples beyond the longest delay (fewer than a chunk when the
     // renderer was prepared for longer blocks after its data set was set up).
@@ -358,17 +360,43 @@ void HrtfRenderer::delayEars (Tap& tap, const std::array<float*, numEars>& convo
         std::copy (samples, samples + untilWrap, line + write);
         std::copy (samples + untilWrap, samples + count, line);
 
-        auto* output = outputs[(size_t) e] + start;
+        auto* fractions = delayFractions.data();
+        auto* wholes = delayWholes.data();
         const auto glide = glides[(size_t) e];
         for (int i = 0; i < count; ++i)
         {
             const auto delay = ear.itdPrevious + glide * (float) (start + i);
-            const auto whole = (int) delay;
-            const auto fraction = delay - (float) whole;
-            const auto read = write + i - whole;
-            const auto newer = line[read & delayMask];
-            const auto older = line[(read - 1) & delayMask];
-            output[i] += newer * (1.0f - fraction) + older * fraction;
+            wholes[i] = (int) delay;
+            fractions[i] = delay - (float) wholes[i];
+        }
+
+        // The delay glides by far less than a sample per sample, so its whole part stays the same
+        // over long runs, in which both reads walk the line contiguously.
+        auto* output = outputs[(size_t) e] + start;
+        for (int i = 0; i < count;)
+        {
+            const auto whole = wholes[i];
+            const auto older = (write + i - whole - 1) & delayMask;
+            if (older == delayMask)
+            {
+                // The newer sample is the line's first: the pair straddles the wrap.
+                output[i] += line[0] * (1.0f - fractions[i]) + line[older] * fractions[i];
+                ++i;
+                continue;
+            }
+
+            const auto limit = std::min (count, i + delayMask - older);
+            auto end = i + 1;
+            while (end < limit && wholes[end] == whole)
+                ++end;
+
+            const auto* __restrict olderSamples = line + older - i;
+            const auto* __restrict newerSamples = olderSamples + 1;
+            const auto* __restrict runFractions = fractions;
+            auto* __restrict runOutput = output;
+            for (int j = i; j < end; ++j)
+                runOutput[j] += newerSamples[j] * (1.0f - runFractions[j]) + olderSamples[j] * runFractions[j];
+            i = end;
         }
     }
 

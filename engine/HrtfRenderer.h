@@ -90,7 +90,7 @@ private:
     // Delays both ears' convolved chunk, adding to the outputs from sample `start` of the block on,
     // and moves the tap's write position past the chunk.
     void delayEars (Tap& tap, const std::array<float*, numEars>& convolved, int start, int count,
-                    const std::array<float, numEars>& glides, const std::array<float*, numEars>& outputs) const;
+                    const std::array<float, numEars>& glides, const std::array<float*, numEars>& outputs);
     // Both ears in one pass, so that their recursions overlap.
     void applyShelf (Tap& tap, const std::array<float*, numEars>& samples, int numSamples) const;
 
@@ -108,6 +108,9 @@ private:
     float maxDelaySamples = 0.0f;
     int delayMask = 0;
     int delayChunk = 1;
+    // Per sample of a chunk: the delay's whole samples and fraction.
+    std::vector<float> delayFractions;
+    std::vector<int> delayWholes;
 
     // HRIRs as fetched, then each ear's per-tap scratch while rendering.
     std::array<std::vector<float>, numEars> fetchBuffers;
