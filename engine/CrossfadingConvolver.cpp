@@ -269,13 +269,15 @@ void CrossfadingConvolver::crossfadeBlock (float* const* outputs, int numSamples
         const auto* oldSamples = scratchOld[(size_t) c].data();
         const auto* newSamples = scratchNew[(size_t) c].data();
         auto* output = outputs[c];
-        for (int i = 0; i < numSamples; ++i)
+        const auto last = numSamples - 1;
+        for (int i = 0; i < last; ++i)
         {
             const auto steps = (float) (i + 1);
-            const auto oldGain = i == numSamples - 1 ? fadeOld : fadeOldPrevious + oldStep * steps;
-            const auto newGain = i == numSamples - 1 ? fadeNew : fadeNewPrevious + newStep * steps;
+            const auto oldGain = fadeOldPrevious + oldStep * steps;
+            const auto newGain = fadeNewPrevious + newStep * steps;
             output[i] = newGain * newSamples[i] + oldGain * oldSamples[i];
         }
+        output[last] = fadeNew * newSamples[last] + fadeOld * oldSamples[last];
     }
 
     fadeOldPrevious = fadeOld;

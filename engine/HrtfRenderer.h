@@ -59,6 +59,7 @@ public:
 
 private:
     static constexpr int numEars = 2;
+    static_assert (numEars == 2, "the shelf runs both ears in one pass");
     static constexpr float noDirection = -999.0f;
 
     struct Ear
@@ -86,10 +87,12 @@ private:
     void clearTap (Tap& tap);
     // Convolves, shelves and delays both ears of a tap, adding to the outputs.
     void renderTap (Tap& tap, const float* input, int numSamples, const std::array<float*, numEars>& outputs);
-    // Shelves and delays one ear's convolved chunk, adding to output from sample `start` of the
-    // block on; returns the delay line's write position after the chunk.
-    int delayEar (Ear& ear, float* convolved, int writeIndex, int start, int count, float glide, float* output);
-    void applyShelf (Ear& ear, float* samples, int numSamples) const;
+    // Delays both ears' convolved chunk, adding to the outputs from sample `start` of the block on,
+    // and moves the tap's write position past the chunk.
+    void delayEars (Tap& tap, const std::array<float*, numEars>& convolved, int start, int count,
+                    const std::array<float, numEars>& glides, const std::array<float*, numEars>& outputs);
+    // Both ears in one pass, so that their recursions overlap.
+    void applyShelf (Tap& tap, const std::array<float*, numEars>& samples, int numSamples) const;
 
     SofaHandle sofa;
     std::array<Tap, numTaps> taps;
@@ -101,8 +104,13 @@ private:
     int blockSize = minimumBufferSize;
 
     // Interaural delays are clamped to maxDelaySamples; each delay line holds delayMask + 1 samples.
+    // delayChunk samples can be written before any of them is read.
     float maxDelaySamples = 0.0f;
     int delayMask = 0;
+    int delayChunk = 1;
+    // Per sample of a chunk: the delay's whole samples and fraction.
+    std::vector<float> delayFractions;
+    std::vector<int> delayWholes;
 
     // HRIRs as fetched, then each ear's per-tap scratch while rendering.
     std::array<std::vector<float>, numEars> fetchBuffers;

@@ -48,8 +48,10 @@ void PartitionedInput::reset()
 
 void PartitionedInput::push (const float* samples, int numSamples)
 {
-    for (int i = 0; i < numSamples; ++i)
-        ring[(size_t) ((position + i) & ringMask)] = samples[i];
+    const auto from = (int) (position & ringMask);
+    const auto untilWrap = std::min (numSamples, ringMask + 1 - from);
+    std::copy (samples, samples + untilWrap, ring.data() + from);
+    std::copy (samples + untilWrap, samples + numSamples, ring.data());
 
     position += numSamples;
     // The oldest spectrum's place takes the newest frame; it is transformed when first asked for.
@@ -100,8 +102,13 @@ void PartitionedInput::transformFrame (std::int64_t end, std::int64_t start, flo
     const auto first = end - fftSize;
     const auto silent = (int) std::clamp<std::int64_t> (start - first, 0, fftSize);
     std::fill (frame.data(), frame.data() + silent, 0.0f);
-    for (int i = silent; i < fftSize; ++i)
-        frame[(size_t) i] = ring[(size_t) ((first + i) & ringMask)];
+
+    // The frame's samples lie in the ring in at most two pieces.
+    const auto from = (int) ((first + silent) & ringMask);
+    const auto count = fftSize - silent;
+    const auto untilWrap = std::min (count, ringMask + 1 - from);
+    std::copy (ring.data() + from, ring.data() + from + untilWrap, frame.data() + silent);
+    std::copy (ring.data(), ring.data() + (count - untilWrap), frame.data() + silent + untilWrap);
 
     fft->forward (frame.data(), spectrum);
 }
