@@ -204,13 +204,13 @@ void PitchShifter::analyse()
         const auto im = fftBuffer[(size_t) (2 * k + 1)];
         const auto phase = PhaseMath::fastAtan2 (im, re);
 
-        // The expected advance k * pi/2 per hop, less whole turns.
-        auto deviation = (double) phase - (double) analysisPhase[(size_t) k] - (double) (k & 3) * halfPi;
-        deviation = wrapPhase (deviation);
+        // The expected advance k * pi/2 per hop, less whole turns. In float: the phases are
+        // within a few turns, and the frequency is a float of up to a thousand bins anyway.
+        const auto deviation = PhaseMath::wrapPhase (phase - analysisPhase[(size_t) k] - (float) (k & 3) * PhaseMath::halfPi);
 
         analysisPhase[(size_t) k] = phase;
         magnitude[(size_t) k] = std::sqrt (re * re + im * im);
-        trueFrequency[(size_t) k] = (float) (k + deviation / halfPi);
+        trueFrequency[(size_t) k] = (float) k + deviation * (1.0f / PhaseMath::halfPi);
     }
 }
 
