@@ -36,6 +36,18 @@ public:
         return y;
     }
 
+    // The state, for code that runs several filters side by side.
+    void getState (float& state1, float& state2) const
+    {
+        state1 = s1;
+        state2 = s2;
+    }
+    void setState (float state1, float state2)
+    {
+        s1 = state1;
+        s2 = state2;
+    }
+
 private:
     Coefficients coefficients;
     float s1 = 0.0f, s2 = 0.0f;

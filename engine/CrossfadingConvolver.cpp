@@ -1,18 +1,22 @@
 #include "engine/CrossfadingConvolver.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
 int CrossfadingConvolver::chooseFftSize (int blockSize, int responseLength)
 {
-    const auto needed = std::max (2, std::max (1, blockSize) + std::max (1, responseLength) - 1);
-    return juce::nextPowerOfTwo (needed);
+    blockSize = std::max (1, blockSize);
+    const auto partition = std::min (std::max (1, responseLength), blockSize);
+    return juce::nextPowerOfTwo (std::max (2, blockSize + partition - 1));
 }
 
-void CrossfadingConvolver::prepare (int newBlockSize, int responseLength)
+void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int newNumChannels)
 {
     blockSize = std::max (1, newBlockSize);
     irLength = std::max (0, responseLength);
+    numChannels = std::clamp (newNumChannels, 1, maxChannels);
 
     const auto newFftSize = chooseFftSize (blockSize, irLength);
     const auto newOrder = juce::roundToInt (std::log2 (newFftSize));
@@ -21,22 +25,42 @@ void CrossfadingConvolver::prepare (int newBlockSize, int responseLength)
 
     fftOrder = newOrder;
     fftSize = newFftSize;
-    maxResponseLength = fftSize - blockSize + 1;
+
+    // The longest response is what one FFT of the unpartitioned convolution of this length would
+    // hold without wrapping around; longer ones are split into block-long partitions.
+    maxResponseLength = juce::nextPowerOfTwo (std::max (2, blockSize + std::max (1, irLength) - 1)) - blockSize + 1;
+    partitionLength = irLength > blockSize ? blockSize : fftSize - blockSize + 1;
+    maxPartitions = (maxResponseLength + partitionLength - 1) / partitionLength;
+
+    input.prepare (*fft, blockSize, maxPartitions);
+    stride = input.getSpectrumStride();
 
     for (auto& slot : slots)
-        slot.prepare (fftSize, blockSize);
+    {
+        slot.spectra.assign ((size_t) (numChannels * maxPartitions * stride));
+        slot.numPartitions = 0;
+        slot.loaded = false;
+    }
 
-    scratchOld.assign ((size_t) blockSize, 0.0f);
-    scratchNew.assign ((size_t) blockSize, 0.0f);
-    pendingResponse.assign ((size_t) maxResponseLength, 0.0f);
+    accumulator.assign ((size_t) stride);
+    frameOutput.assign ((size_t) fftSize);
+    slotFrames.assign ((size_t) maxPartitions, nullptr);
+    for (int c = 0; c < maxChannels; ++c)
+    {
+        const auto size = (size_t) (c < numChannels ? blockSize : 0);
+        scratchOld[(size_t) c].assign (size, 0.0f);
+        scratchNew[(size_t) c].assign (size, 0.0f);
+    }
+    pendingResponses.assign ((size_t) (numChannels * maxResponseLength), 0.0f);
     activeSlot = 0;
     reset();
 }
 
 void CrossfadingConvolver::reset()
 {
+    input.reset();
     for (auto& slot : slots)
-        slot.reset();
+        slot.start = 0;
 
     fadeState = FadeState::steady;
     fadeBlocks = 0;
@@ -50,71 +74,128 @@ void CrossfadingConvolver::clear()
 {
     reset();
     for (auto& slot : slots)
-        slot.clear();
+    {
+        slot.spectra.clear();
+        slot.numPartitions = 0;
+        slot.loaded = false;
+    }
 }
 
 void CrossfadingConvolver::setImpulseResponse (const float* samples, int length)
 {
-    if (fftSize == 0 || samples == nullptr)
+    const std::array<const float*, maxChannels> responses { samples, samples };
+    setImpulseResponses (responses.data(), length);
+}
+
+void CrossfadingConvolver::setImpulseResponses (const float* const* responses, int length)
+{
+    if (fftSize == 0 || responses == nullptr)
         return;
+
+    for (int c = 0; c < numChannels; ++c)
+        if (responses[c] == nullptr)
+            return;
 
     length = std::clamp (length, 0, maxResponseLength);
     irLength = length;
 
     auto& active = slots[(size_t) activeSlot];
-    if (! active.hasResponse())
+    if (! active.loaded)
     {
-        active.loadImpulseResponse (*fft, samples, length);
+        load (active, responses, length);
         return;
     }
 
     if (fadeState != FadeState::steady)
     {
-        std::copy (samples, samples + length, pendingResponse.begin());
+        for (int c = 0; c < numChannels; ++c)
+            std::copy (responses[c], responses[c] + length, pendingResponses.begin() + c * maxResponseLength);
         pendingLength = length;
         pendingFlag = true;
         return;
     }
 
-    auto& incoming = slots[(size_t) (1 - activeSlot)];
-    incoming.reset();
-    incoming.loadImpulseResponse (*fft, samples, length);
+    load (slots[(size_t) (1 - activeSlot)], responses, length);
     fadeBlocks = 0;
     fadeState = FadeState::warmUp;
 }
 
-void CrossfadingConvolver::process (const float* input, float* output, int numSamples)
+void CrossfadingConvolver::load (Slot& slot, const float* const* responses, int length)
+{
+    // The inverse transform does not scale; the response carries its 1/N.
+    const auto inverseScale = 1.0f / (float) fftSize;
+    slot.numPartitions = (length + partitionLength - 1) / partitionLength;
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int k = 0; k < slot.numPartitions; ++k)
+        {
+            const auto first = k * partitionLength;
+            const auto count = std::min (partitionLength, length - first);
+            frameOutput.clear();
+            std::copy (responses[c] + first, responses[c] + first + count, frameOutput.data());
+
+            auto* spectrum = slot.spectra.data() + (size_t) ((c * maxPartitions + k) * stride);
+            fft->forward (frameOutput.data(), spectrum);
+            juce::FloatVectorOperations::multiply (spectrum, inverseScale, fftSize + 2);
+        }
+
+    // A new response hears only the input from now on, as a convolver whose tail starts empty.
+    slot.start = input.getPosition();
+    slot.loaded = true;
+}
+
+void CrossfadingConvolver::process (const float* inputSamples, float* output, int numSamples)
+{
+    float* const outputs[maxChannels] { output, nullptr };
+    process (inputSamples, outputs, numSamples);
+}
+
+void CrossfadingConvolver::process (const float* inputSamples, float* const* outputs, int numSamples)
 {
     if (fftSize == 0 || irLength == 0)
     {
-        if (input != output)
-            std::copy (input, input + numSamples, output);
+        for (int c = 0; c < numChannels; ++c)
+            if (inputSamples != outputs[c])
+                std::copy (inputSamples, inputSamples + numSamples, outputs[c]);
         return;
     }
 
     for (int done = 0; done < numSamples;)
     {
         const auto chunk = std::min (blockSize, numSamples - done);
-        processBlock (input + done, output + done, chunk);
+        Outputs chunkOutputs {};
+        for (int c = 0; c < numChannels; ++c)
+            chunkOutputs[(size_t) c] = outputs[c] + done;
+
+        processBlock (inputSamples + done, chunkOutputs.data(), chunk);
         done += chunk;
     }
 }
 
-void CrossfadingConvolver::processBlock (const float* input, float* output, int numSamples)
+void CrossfadingConvolver::processBlock (const float* inputSamples, float* const* outputs, int numSamples)
 {
+    // The input goes in first, so an output may be the input buffer.
+    input.push (inputSamples, numSamples);
+
     auto& active = slots[(size_t) activeSlot];
     auto& incoming = slots[(size_t) (1 - activeSlot)];
+    Outputs direct {}, old {}, fresh {};
+    for (int c = 0; c < numChannels; ++c)
+    {
+        direct[(size_t) c] = outputs[c];
+        old[(size_t) c] = scratchOld[(size_t) c].data();
+        fresh[(size_t) c] = scratchNew[(size_t) c].data();
+    }
 
     switch (fadeState)
     {
         case FadeState::steady:
-            active.process (*fft, input, output, numSamples);
+            renderSlot (active, direct, numSamples);
             break;
 
         case FadeState::warmUp:
-            // The incoming slot hears this block only to build up its tail; its output is dropped.
-            incoming.process (*fft, input, scratchNew.data(), numSamples);
-            active.process (*fft, input, output, numSamples);
+            // The incoming response is not heard yet; its convolution starts from this block on.
+            renderSlot (active, direct, numSamples);
             if (++fadeBlocks >= warmUpBlocks)
             {
                 fadeState = FadeState::crossfading;
@@ -125,14 +206,55 @@ void CrossfadingConvolver::processBlock (const float* input, float* output, int 
             break;
 
         case FadeState::crossfading:
-            active.process (*fft, input, scratchOld.data(), numSamples);
-            incoming.process (*fft, input, scratchNew.data(), numSamples);
-            crossfadeBlock (output, numSamples);
+            renderSlot (active, old, numSamples);
+            renderSlot (incoming, fresh, numSamples);
+            crossfadeBlock (outputs, numSamples);
             break;
     }
 }
 
-void CrossfadingConvolver::crossfadeBlock (float* output, int numSamples)
+void CrossfadingConvolver::renderSlot (Slot& slot, const Outputs& outputs, int numSamples)
+{
+    auto numFrames = 0;
+    for (int k = 0; k < slot.numPartitions; ++k)
+    {
+        slotFrames[(size_t) k] = input.getFrame (k, slot.start);
+        if (slotFrames[(size_t) k] != nullptr)
+            numFrames = k + 1;
+    }
+
+    const auto numBins = fftSize / 2 + 1;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (numFrames == 0)
+        {
+            std::fill (outputs[(size_t) c], outputs[(size_t) c] + numSamples, 0.0f);
+            continue;
+        }
+
+        auto* sum = accumulator.data();
+        std::fill (sum, sum + 2 * numBins, 0.0f);
+        for (int k = 0; k < numFrames; ++k)
+        {
+            const auto* x = slotFrames[(size_t) k];
+            if (x == nullptr)
+                continue;
+
+            const auto* h = slot.spectra.data() + (size_t) ((c * maxPartitions + k) * stride);
+            for (int bin = 0; bin < 2 * numBins; bin += 2)
+            {
+                sum[bin] += x[bin] * h[bin] - x[bin + 1] * h[bin + 1];
+                sum[bin + 1] += x[bin] * h[bin + 1] + x[bin + 1] * h[bin];
+            }
+        }
+
+        fft->inverse (sum, frameOutput.data());
+        // Overlap-save: the frame's last samples are the ones its newest input produced.
+        std::copy (frameOutput.data() + fftSize - numSamples, frameOutput.data() + fftSize, outputs[(size_t) c]);
+    }
+}
+
+void CrossfadingConvolver::crossfadeBlock (float* const* outputs, int numSamples)
 {
     ++fadeBlocks;
     const auto angle = std::min ((float) fadeBlocks / (float) crossfadeBlocks, 1.0f) * juce::MathConstants<float>::halfPi;
@@ -142,12 +264,20 @@ void CrossfadingConvolver::crossfadeBlock (float* output, int numSamples)
     // Gains glide linearly from the last block's end values and reach this block's at its last sample.
     const auto oldStep = (fadeOld - fadeOldPrevious) / (float) numSamples;
     const auto newStep = (fadeNew - fadeNewPrevious) / (float) numSamples;
-    for (int i = 0; i < numSamples; ++i)
+    for (int c = 0; c < numChannels; ++c)
     {
-        const auto steps = (float) (i + 1);
-        const auto oldGain = i == numSamples - 1 ? fadeOld : fadeOldPrevious + oldStep * steps;
-        const auto newGain = i == numSamples - 1 ? fadeNew : fadeNewPrevious + newStep * steps;
-        output[i] = newGain * scratchNew[(size_t) i] + oldGain * scratchOld[(size_t) i];
+        const auto* oldSamples = scratchOld[(size_t) c].data();
+        const auto* newSamples = scratchNew[(size_t) c].data();
+        auto* output = outputs[c];
+        const auto last = numSamples - 1;
+        for (int i = 0; i < last; ++i)
+        {
+            const auto steps = (float) (i + 1);
+            const auto oldGain = fadeOldPrevious + oldStep * steps;
+            const auto newGain = fadeNewPrevious + newStep * steps;
+            output[i] = newGain * newSamples[i] + oldGain * oldSamples[i];
+        }
+        output[last] = fadeNew * newSamples[last] + fadeOld * oldSamples[last];
     }
 
     fadeOldPrevious = fadeOld;
@@ -168,6 +298,9 @@ void CrossfadingConvolver::finishCrossfade()
     if (pendingFlag)
     {
         pendingFlag = false;
-        setImpulseResponse (pendingResponse.data(), pendingLength);
+        std::array<const float*, maxChannels> responses {};
+        for (int c = 0; c < numChannels; ++c)
+            responses[(size_t) c] = pendingResponses.data() + c * maxResponseLength;
+        setImpulseResponses (responses.data(), pendingLength);
     }
 }

@@ -131,19 +131,21 @@ void HrtfRenderer::setupProfile (int profileId)
 
     // Onsets lie in the first half of an HRIR and reported delays are clamped below its length,
     // so a line of one HRIR plus one sample (for the interpolation) holds every interaural delay.
+    // The line also holds a whole chunk, which is written before any of it is read.
     maxDelaySamples = (float) (hrirLength - 1);
-    const auto delayLineSize = juce::nextPowerOfTwo (hrirLength + 1);
+    const auto delayLineSize = juce::nextPowerOfTwo (hrirLength + 1 + (int) fetchBuffers[0].size());
     delayMask = delayLineSize - 1;
+    delayChunk = delayLineSize - hrirLength - 1;
+    delayFractions.assign ((size_t) delayChunk, 0.0f);
+    delayWholes.assign ((size_t) delayChunk, 0);
 
     computeNormalisation();
 
     for (auto& tap : taps)
     {
+        tap.convolver.prepare (blockSize, hrirLength, numEars);
         for (auto& ear : tap.ears)
-        {
-            ear.convolver.prepare (blockSize, hrirLength);
             ear.delayLine.assign ((size_t) delayLineSize, 0.0f);
-        }
         clearTap (tap);
     }
 
@@ -201,8 +203,7 @@ void HrtfRenderer::reset()
 {
     for (auto& tap : taps)
     {
-        for (auto& ear : tap.ears)
-            ear.convolver.clear();
+        tap.convolver.clear();
         clearTap (tap);
     }
 }
@@ -256,13 +257,18 @@ void HrtfRenderer::updateTapDirections (int tapIndex, float azimuthRad, float el
     std::array<float, numEars> delays {};
     fetchAlignedPair (azimuthRad, elevationRad, delays);
 
+    std::array<const float*, numEars> hrirs {};
     for (int e = 0; e < numEars; ++e)
     {
         auto& hrir = fetchBuffers[(size_t) e];
         juce::FloatVectorOperations::multiply (hrir.data(), normalisationGain, hrirLength);
+        hrirs[(size_t) e] = hrir.data();
+    }
+    tap.convolver.setImpulseResponses (hrirs.data(), hrirLength);
 
+    for (int e = 0; e < numEars; ++e)
+    {
         auto& ear = tap.ears[(size_t) e];
-        ear.convolver.setImpulseResponse (hrir.data(), hrirLength);
         ear.itdTarget = delays[(size_t) e];
 
         // A tap's first pair loads at once in the convolvers; its delays start there too.
@@ -295,64 +301,130 @@ void HrtfRenderer::render (const std::array<const float*, numTaps>& tapInputs,
         if (! tapActive[(size_t) t] || ! tap.hasDirection || tapInputs[(size_t) t] == nullptr)
             continue;
 
-        auto writeEnd = tap.delayWriteIndex;
-        for (int e = 0; e < numEars; ++e)
-            writeEnd = renderEar (tap.ears[(size_t) e], fetchBuffers[(size_t) e], tap.delayWriteIndex,
-                                  tapInputs[(size_t) t], numSamples, outputs[(size_t) e]);
-
-        tap.delayWriteIndex = writeEnd;
+        renderTap (tap, tapInputs[(size_t) t], numSamples, outputs);
         for (auto& ear : tap.ears)
             ear.itdPrevious = ear.itdTarget;
     }
 }
 
-int HrtfRenderer::renderEar (Ear& ear, std::vector<float>& scratch, int writeIndex, const float* input, int numSamples, float* output)
+void HrtfRenderer::renderTap (Tap& tap, const float* input, int numSamples, const std::array<float*, numEars>& outputs)
 {
-    const auto chunkSize = (int) scratch.size();
-    const auto glide = numSamples > 1 ? (ear.itdTarget - ear.itdPrevious) / (float) (numSamples - 1) : 0.0f;
-    auto& line = ear.delayLine;
-    auto write = writeIndex;
+    const auto chunkSize = (int) fetchBuffers[0].size();
+    std::array<float*, numEars> convolved {};
+    std::array<float, numEars> glides {};
+    for (int e = 0; e < numEars; ++e)
+    {
+        const auto& ear = tap.ears[(size_t) e];
+        convolved[(size_t) e] = fetchBuffers[(size_t) e].data();
+        glides[(size_t) e] = numSamples > 1 ? (ear.itdTarget - ear.itdPrevious) / (float) (numSamples - 1) : 0.0f;
+    }
 
-    // A block longer than the scratch is rendered in pieces; the delay glides across all of it.
+    // A block longer than the scratch is rendered in pieces; the delays glide across all of it.
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto count = std::min (chunkSize, numSamples - start);
-        ear.convolver.process (input + start, scratch.data(), count);
+        tap.convolver.process (input + start, convolved.data(), count);
 
         if (shelfEnabled)
-            applyShelf (ear, scratch.data(), count);
+            applyShelf (tap, convolved, count);
 
+        delayEars (tap, convolved, start, count, glides, outputs);
+    }
+}
+
+void HrtfRenderer::delayEars (Tap& tap, const std::array<float*, numEars>& convolved, int start, int count,
+                              const std::array<float, numEars>& glides, const std::array<float*, numEars>& outputs)
+{
+    // The lines hold delayChunk samples beyond the longest delay (fewer than a chunk when the
+    // renderer was prepared for longer blocks after its data set was set up).
+    if (count > delayChunk)
+    {
+        for (int done = 0; done < count; done += delayChunk)
+        {
+            std::array<float*, numEars> part {};
+            for (int e = 0; e < numEars; ++e)
+                part[(size_t) e] = convolved[(size_t) e] + done;
+            delayEars (tap, part, start + done, std::min (delayChunk, count - done), glides, outputs);
+        }
+        return;
+    }
+
+    const auto write = tap.delayWriteIndex;
+    for (int e = 0; e < numEars; ++e)
+    {
+        auto& ear = tap.ears[(size_t) e];
+        auto* line = ear.delayLine.data();
+        const auto* samples = convolved[(size_t) e];
+
+        const auto untilWrap = std::min (count, delayMask + 1 - write);
+        std::copy (samples, samples + untilWrap, line + write);
+        std::copy (samples + untilWrap, samples + count, line);
+
+        auto* fractions = delayFractions.data();
+        auto* wholes = delayWholes.data();
+        const auto glide = glides[(size_t) e];
         for (int i = 0; i < count; ++i)
         {
-            line[(size_t) write] = scratch[(size_t) i];
-
             const auto delay = ear.itdPrevious + glide * (float) (start + i);
-            const auto whole = (int) delay;
-            const auto fraction = delay - (float) whole;
-            const auto newer = line[(size_t) ((write - whole) & delayMask)];
-            const auto older = line[(size_t) ((write - whole - 1) & delayMask)];
-            output[start + i] += newer * (1.0f - fraction) + older * fraction;
+            wholes[i] = (int) delay;
+            fractions[i] = delay - (float) wholes[i];
+        }
 
-            write = (write + 1) & delayMask;
+        // The delay glides by far less than a sample per sample, so its whole part stays the same
+        // over long runs, in which both reads walk the line contiguously.
+        auto* output = outputs[(size_t) e] + start;
+        for (int i = 0; i < count;)
+        {
+            const auto whole = wholes[i];
+            const auto older = (write + i - whole - 1) & delayMask;
+            if (older == delayMask)
+            {
+                // The newer sample is the line's first: the pair straddles the wrap.
+                output[i] += line[0] * (1.0f - fractions[i]) + line[older] * fractions[i];
+                ++i;
+                continue;
+            }
+
+            const auto limit = std::min (count, i + delayMask - older);
+            auto end = i + 1;
+            while (end < limit && wholes[end] == whole)
+                ++end;
+
+            const auto* __restrict olderSamples = line + older - i;
+            const auto* __restrict newerSamples = olderSamples + 1;
+            const auto* __restrict runFractions = fractions;
+            auto* __restrict runOutput = output;
+            for (int j = i; j < end; ++j)
+                runOutput[j] += newerSamples[j] * (1.0f - runFractions[j]) + olderSamples[j] * runFractions[j];
+            i = end;
         }
     }
 
-    return write;
+    tap.delayWriteIndex = (write + count) & delayMask;
 }
 
-void HrtfRenderer::applyShelf (Ear& ear, float* samples, int numSamples) const
+void HrtfRenderer::applyShelf (Tap& tap, const std::array<float*, numEars>& samples, int numSamples) const
 {
-    auto s1 = ear.shelfState[0];
-    auto s2 = ear.shelfState[1];
+    auto& left = tap.ears[0].shelfState;
+    auto& right = tap.ears[1].shelfState;
+    auto l1 = left[0], l2 = left[1], r1 = right[0], r2 = right[1];
+    auto* leftSamples = samples[0];
+    auto* rightSamples = samples[1];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto x = samples[i];
-        const auto y = shelfB0 * x + s1;
-        s1 = shelfB1 * x - shelfA1 * y + s2;
-        s2 = shelfB2 * x - shelfA2 * y;
-        samples[i] = y;
+        const auto xl = leftSamples[i];
+        const auto xr = rightSamples[i];
+        const auto yl = shelfB0 * xl + l1;
+        const auto yr = shelfB0 * xr + r1;
+        l1 = shelfB1 * xl - shelfA1 * yl + l2;
+        r1 = shelfB1 * xr - shelfA1 * yr + r2;
+        l2 = shelfB2 * xl - shelfA2 * yl;
+        r2 = shelfB2 * xr - shelfA2 * yr;
+        leftSamples[i] = yl;
+        rightSamples[i] = yr;
     }
 
-    ear.shelfState = { s1, s2 };
+    left = { l1, l2 };
+    right = { r1, r2 };
 }

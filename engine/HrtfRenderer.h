@@ -8,8 +8,9 @@
 #include <vector>
 
 // Binaural rendering of the twelve taps with the measured HRIRs of one SOFA data set (HRTF
-// profiles 1 to 5). Each tap is convolved per ear with the HRIR pair of its direction; a new pair
-// crossfades in the convolvers. The HRIRs are aligned to their onsets and the interaural delay is
+// profiles 1 to 5). Each tap is convolved per ear with the HRIR pair of its direction, in one
+// two-channel convolver per tap (so both ears share the transform of the tap's signal); a new pair
+// crossfades in the convolver. The HRIRs are aligned to their onsets and the interaural delay is
 // put back by per-ear fractional delay lines whose delays glide across a block.
 //
 // Threads: prepare and loadProfile run on the message thread, on a renderer the audio thread does
@@ -58,11 +59,11 @@ public:
 
 private:
     static constexpr int numEars = 2;
+    static_assert (numEars == 2, "the shelf runs both ears in one pass");
     static constexpr float noDirection = -999.0f;
 
     struct Ear
     {
-        CrossfadingConvolver convolver;
         float itdPrevious = 0.0f; // samples, reached at the end of the last block
         float itdTarget = 0.0f;   // samples, of the current pair
         std::vector<float> delayLine;
@@ -71,6 +72,7 @@ private:
 
     struct Tap
     {
+        CrossfadingConvolver convolver; // channel 0 the left ear, 1 the right
         std::array<Ear, numEars> ears;
         bool hasDirection = false;
         float lastAzimuth = noDirection;
@@ -83,10 +85,14 @@ private:
     void computeNormalisation();
     void fetchAlignedPair (float azimuthRad, float elevationRad, std::array<float, numEars>& delays);
     void clearTap (Tap& tap);
-    // Convolves, shelves and delays one ear of a tap, adding to output; returns the delay line's
-    // write position after the block.
-    int renderEar (Ear& ear, std::vector<float>& scratch, int writeIndex, const float* input, int numSamples, float* output);
-    void applyShelf (Ear& ear, float* samples, int numSamples) const;
+    // Convolves, shelves and delays both ears of a tap, adding to the outputs.
+    void renderTap (Tap& tap, const float* input, int numSamples, const std::array<float*, numEars>& outputs);
+    // Delays both ears' convolved chunk, adding to the outputs from sample `start` of the block on,
+    // and moves the tap's write position past the chunk.
+    void delayEars (Tap& tap, const std::array<float*, numEars>& convolved, int start, int count,
+                    const std::array<float, numEars>& glides, const std::array<float*, numEars>& outputs);
+    // Both ears in one pass, so that their recursions overlap.
+    void applyShelf (Tap& tap, const std::array<float*, numEars>& samples, int numSamples) const;
 
     SofaHandle sofa;
     std::array<Tap, numTaps> taps;
@@ -98,8 +104,13 @@ private:
     int blockSize = minimumBufferSize;
 
     // Interaural delays are clamped to maxDelaySamples; each delay line holds delayMask + 1 samples.
+    // delayChunk samples can be written before any of them is read.
     float maxDelaySamples = 0.0f;
     int delayMask = 0;
+    int delayChunk = 1;
+    // Per sample of a chunk: the delay's whole samples and fraction.
+    std::vector<float> delayFractions;
+    std::vector<int> delayWholes;
 
     // HRIRs as fetched, then each ear's per-tap scratch while rendering.
     std::array<std::vector<float>, numEars> fetchBuffers;

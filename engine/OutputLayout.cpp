@@ -42,6 +42,7 @@ PanningContext OutputLayout::makePanningContext() const noexcept
     PanningContext context;
     context.layout = &layout;
     context.triplets = triplets.data();
+    context.tripletList = &triplets;
     context.tripletCount = triplets.size();
     context.decoderMatrix = &decoderMatrix;
     context.decoderRows = decoderRows;

@@ -1,5 +1,7 @@
 #include "engine/PitchShifter.h"
 
+#include "engine/PhaseMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,10 +26,7 @@ constexpr float transientFluxFloor = 1.0e-6f;
 constexpr int transientResetFrames = 2;
 constexpr float peakFloor = 1.0e-10f;
 
-double wrapPhase (double phase)
-{
-    return phase - twoPi * std::round (phase / twoPi);
-}
+using PhaseMath::wrapPhase;
 } // namespace
 
 PitchShifter::PitchShifter() : fft (SharedFftCache::getFft (fftOrder))
@@ -119,6 +118,53 @@ float PitchShifter::processSample (float input, float semitones)
     return bypassMix * delayed + (1.0f - bypassMix) * shifted;
 }
 
+void PitchShifter::processBlock (float* samples, int numSamples, float semitones)
+{
+    // Steadily bypassed (the common case of an unshifted tap): processSample would only delay
+    // the input, zero the output ring behind its read position and count hops. Do just that.
+    const auto steadilyBypassed = bypassed && std::abs (semitones) <= engageSemitones && received >= startupSamples
+                                  && outputStarted && bypassMix >= 1.0f;
+    if (! steadilyBypassed)
+    {
+        for (int n = 0; n < numSamples; ++n)
+            samples[n] = processSample (samples[n], semitones);
+        return;
+    }
+
+    // Sample n is written at ring slot w + n and the output is slot w + n + 1, not yet written
+    // in this block: chunk by chunk, every read of the chunk comes before its writes.
+    constexpr int chunk = 64;
+    std::array<float, chunk> input {};
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const auto count = std::min (chunk, numSamples - start);
+        for (int j = 0; j < count; ++j)
+        {
+            input[(size_t) j] = samples[start + j];
+            samples[start + j] = inputRing[(size_t) ((inputWrite + 1 + j) & inputMask)];
+        }
+        for (int j = 0; j < count; ++j)
+            inputRing[(size_t) ((inputWrite + j) & inputMask)] = input[(size_t) j];
+        inputWrite = (inputWrite + count) & inputMask;
+    }
+
+    for (int n = 0; n < numSamples;)
+    {
+        const auto count = std::min (numSamples - n, outputRingSize - outputRead);
+        std::fill_n (outputRing.begin() + outputRead, count, 0.0f);
+        outputRead = (outputRead + count) & outputMask;
+        n += count;
+    }
+
+    const auto counted = hopCounter + numSamples;
+    if (counted >= hopSize)
+    {
+        framesSinceGap = 0;
+        outputWrite = (outputWrite + (counted / hopSize) * hopSize) & outputMask;
+    }
+    hopCounter = counted % hopSize;
+}
+
 float PitchShifter::readOutput()
 {
     const auto value = outputRing[(size_t) outputRead];
@@ -129,10 +175,13 @@ float PitchShifter::readOutput()
 
 void PitchShifter::processFrame (float ratio)
 {
-    for (int i = 0; i < frameSize; ++i)
-        fftBuffer[(size_t) i] = inputRing[(size_t) ((inputWrite + i) & inputMask)] * window[(size_t) i];
-    std::fill (fftBuffer.begin() + frameSize, fftBuffer.end(), 0.0f);
-    fft->performRealOnlyForwardTransform (fftBuffer.data(), true);
+    // The ring from the oldest sample on, in its two contiguous parts.
+    const auto firstPart = frameSize - inputWrite;
+    for (int i = 0; i < firstPart; ++i)
+        fftFrame[(size_t) i] = inputRing[(size_t) (inputWrite + i)] * window[(size_t) i];
+    for (int i = firstPart; i < frameSize; ++i)
+        fftFrame[(size_t) i] = inputRing[(size_t) (i - firstPart)] * window[(size_t) i];
+    fft->forward (fftFrame.data(), fftBuffer.data());
 
     analyse();
     const auto resetPhases = detectTransient();
@@ -140,8 +189,11 @@ void PitchShifter::processFrame (float ratio)
     buildPhases (ratio, resetPhases);
     synthesise();
 
-    for (int i = 0; i < frameSize; ++i)
-        outputRing[(size_t) ((outputWrite + i) & outputMask)] += overlapAddGain * fftBuffer[(size_t) i];
+    const auto untilWrap = std::min (frameSize, outputRingSize - outputWrite);
+    for (int i = 0; i < untilWrap; ++i)
+        outputRing[(size_t) (outputWrite + i)] += overlapAddGain * fftFrame[(size_t) i];
+    for (int i = untilWrap; i < frameSize; ++i)
+        outputRing[(size_t) (outputWrite + i - outputRingSize)] += overlapAddGain * fftFrame[(size_t) i];
 }
 
 void PitchShifter::analyse()
@@ -150,15 +202,15 @@ void PitchShifter::analyse()
     {
         const auto re = fftBuffer[(size_t) (2 * k)];
         const auto im = fftBuffer[(size_t) (2 * k + 1)];
-        const auto phase = std::atan2 (im, re);
+        const auto phase = PhaseMath::fastAtan2 (im, re);
 
-        // The expected advance k * pi/2 per hop, less whole turns.
-        auto deviation = (double) phase - (double) analysisPhase[(size_t) k] - (double) (k & 3) * halfPi;
-        deviation = wrapPhase (deviation);
+        // The expected advance k * pi/2 per hop, less whole turns. In float: the phases are
+        // within a few turns, and the frequency is a float of up to a thousand bins anyway.
+        const auto deviation = PhaseMath::wrapPhase (phase - analysisPhase[(size_t) k] - (float) (k & 3) * PhaseMath::halfPi);
 
         analysisPhase[(size_t) k] = phase;
         magnitude[(size_t) k] = std::sqrt (re * re + im * im);
-        trueFrequency[(size_t) k] = (float) (k + deviation / halfPi);
+        trueFrequency[(size_t) k] = (float) k + deviation * (1.0f / PhaseMath::halfPi);
     }
 }
 
@@ -193,7 +245,7 @@ void PitchShifter::shiftBins (float ratio)
 
     for (int k = 0; k < numBins; ++k)
     {
-        const auto target = (int) std::lround ((double) k * ratio);
+        const auto target = PhaseMath::roundNonNegative ((double) k * ratio);
         if (target <= lastBin && magnitude[(size_t) k] > shiftedMagnitude[(size_t) target])
         {
             shiftedMagnitude[(size_t) target] = magnitude[(size_t) k];
@@ -204,32 +256,48 @@ void PitchShifter::shiftBins (float ratio)
 
 void PitchShifter::buildPhases (float ratio, bool resetPhases)
 {
-    const auto source = [ratio] (int bin) {
-        return (size_t) std::clamp ((int) std::lround ((double) bin / ratio), 0, lastBin);
-    };
     const auto advanced = [this] (int bin) {
         return (float) wrapPhase ((double) synthesisPhase[(size_t) bin] + (double) shiftedFrequency[(size_t) bin] * halfPi);
     };
 
+    // The analysed bin each output bin takes its phase from.
+    for (int k = 0; k < numBins; ++k)
+        sourceBins[(size_t) k] = std::clamp (PhaseMath::roundNonNegative ((double) k / ratio), 0, lastBin);
+
     if (resetPhases)
     {
         for (int k = 0; k < numBins; ++k)
-            newPhase[(size_t) k] = analysisPhase[source (k)];
+            newPhase[(size_t) k] = analysisPhase[(size_t) sourceBins[(size_t) k]];
 
         synthesisPhase = newPhase;
         return;
     }
 
-    int numPeaks = 0;
+    // The peaks of the shifted magnitudes: above the floor, above the bin below (bin 0 has none)
+    // and not below the bin above (the last bin has none, so it is no peak).
     for (int k = 0; k < lastBin; ++k)
     {
         const auto m = shiftedMagnitude[(size_t) k];
-        const auto risesFromBelow = k == 0 || shiftedMagnitude[(size_t) (k - 1)] < m;
-        if (risesFromBelow && m >= shiftedMagnitude[(size_t) (k + 1)] && m > peakFloor)
-            peaks[(size_t) numPeaks++] = k;
+        const auto risesFromBelow = (k == 0) | (shiftedMagnitude[(size_t) (k == 0 ? 0 : k - 1)] < m);
+        isPeak[(size_t) k] = risesFromBelow & (m >= shiftedMagnitude[(size_t) (k + 1)]) & (m > peakFloor);
+    }
+    isPeak[lastBin] = false;
+
+    // The nearest peak at or below every bin, and at or above it (-1: none).
+    int below = -1;
+    for (int k = 0; k < numBins; ++k)
+    {
+        below = isPeak[(size_t) k] ? k : below;
+        peakBelow[(size_t) k] = below;
+    }
+    int above = -1;
+    for (int k = lastBin; k >= 0; --k)
+    {
+        above = isPeak[(size_t) k] ? k : above;
+        peakAbove[(size_t) k] = above;
     }
 
-    if (numPeaks == 0)
+    if (below < 0)
     {
         for (int k = 0; k < numBins; ++k)
             newPhase[(size_t) k] = advanced (k);
@@ -238,29 +306,20 @@ void PitchShifter::buildPhases (float ratio, bool resetPhases)
         return;
     }
 
-    for (int j = 0; j < numPeaks; ++j)
-        newPhase[(size_t) peaks[(size_t) j]] = advanced (peaks[(size_t) j]);
+    for (int k = 0; k < numBins; ++k)
+        if (isPeak[(size_t) k])
+            newPhase[(size_t) k] = advanced (k);
 
     // Identity phase locking: every other bin keeps its analysed phase offset from its nearest
     // peak (the lower one on a tie).
-    int j = 0;
     for (int k = 0; k < numBins; ++k)
     {
-        while (j + 1 < numPeaks && peaks[(size_t) (j + 1)] <= k)
-            ++j;
-
-        auto peak = peaks[(size_t) j];
-        if (peak == k)
+        if (isPeak[(size_t) k])
             continue;
 
-        if (k > peak && j + 1 < numPeaks)
-        {
-            const auto next = peaks[(size_t) (j + 1)];
-            if (next - k < k - peak)
-                peak = next;
-        }
-
-        const auto offset = (double) analysisPhase[source (k)] - (double) analysisPhase[source (peak)];
+        const auto lower = peakBelow[(size_t) k], upper = peakAbove[(size_t) k];
+        const auto peak = lower < 0 || (upper >= 0 && upper - k < k - lower) ? upper : lower;
+        const auto offset = (double) analysisPhase[(size_t) sourceBins[(size_t) k]] - (double) analysisPhase[(size_t) sourceBins[(size_t) peak]];
         newPhase[(size_t) k] = (float) wrapPhase ((double) newPhase[(size_t) peak] + offset);
     }
 
@@ -271,13 +330,15 @@ void PitchShifter::synthesise()
 {
     for (int k = 0; k < numBins; ++k)
     {
-        fftBuffer[(size_t) (2 * k)] = shiftedMagnitude[(size_t) k] * std::cos (newPhase[(size_t) k]);
-        fftBuffer[(size_t) (2 * k + 1)] = shiftedMagnitude[(size_t) k] * std::sin (newPhase[(size_t) k]);
+        float sine, cosine;
+        PhaseMath::fastSinCos (newPhase[(size_t) k], sine, cosine);
+        fftBuffer[(size_t) (2 * k)] = shiftedMagnitude[(size_t) k] * cosine;
+        fftBuffer[(size_t) (2 * k + 1)] = shiftedMagnitude[(size_t) k] * sine;
     }
-    std::fill (fftBuffer.begin() + 2 * numBins, fftBuffer.end(), 0.0f);
+    fft->inverse (fftBuffer.data(), fftFrame.data());
 
-    fft->performRealOnlyInverseTransform (fftBuffer.data());
-
+    // The inverse transform does not scale: 1 / frameSize makes it the true inverse.
+    constexpr auto inverseScale = 1.0f / (float) frameSize;
     for (int i = 0; i < frameSize; ++i)
-        fftBuffer[(size_t) i] *= window[(size_t) i];
+        fftFrame[(size_t) i] *= window[(size_t) i] * inverseScale;
 }

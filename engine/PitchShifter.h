@@ -43,6 +43,8 @@ public:
 
     // Audio thread: one input sample in, one output sample out, shifted by `semitones`.
     float processSample (float input, float semitones);
+    // processSample over a block, in place.
+    void processBlock (float* samples, int numSamples, float semitones);
 
     bool isBypassed() const noexcept { return bypassed; }
 
@@ -90,6 +92,11 @@ private:
     std::array<float, numBins> shiftedMagnitude {};
     std::array<float, numBins> shiftedFrequency {};
     std::array<float, numBins> newPhase {};
-    std::array<int, numBins> peaks {};
-    std::array<float, 2 * frameSize> fftBuffer {};
+    std::array<int, numBins> sourceBins {};
+    std::array<bool, numBins> isPeak {};
+    std::array<int, numBins> peakBelow {};
+    std::array<int, numBins> peakAbove {};
+    // The FFT runs out of place: the frame in the time domain and its bins (interleaved complex).
+    alignas (RealFft::bufferAlignment) std::array<float, frameSize> fftFrame {};
+    alignas (RealFft::bufferAlignment) std::array<float, 2 * numBins> fftBuffer {};
 };

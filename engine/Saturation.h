@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 // The two saturation curves of the delay. Both map a non-finite value to 0, so nothing that blew
 // up upstream reaches the delay line or the output. Pure functions, any thread.
@@ -26,13 +30,46 @@ inline float softClip (float x)
     return x;
 }
 
-// The output stage's saturation: linear for small signals, never beyond ±1.2589 (+2 dB).
+// tanh within 3e-7 of the exact value, without branches, so that a loop over samples vectorises:
+// tanh |x| = m / (m + 2) with m = e^(2|x|) - 1, where e^y = 2^k e^r (k the nearest integer to
+// y / ln 2, |r| <= ln 2 / 2) and e^r - 1 is its Taylor series to r^8 (the rest is below 1e-9).
+// Beyond |x| = 9 tanh is 1 in float.
+inline float fastTanh (float x)
+{
+    constexpr float largest = 9.0f;
+    constexpr float log2e = 1.44269504f;
+    // ln 2 split so that k · ln2High is exact.
+    constexpr float ln2High = 0.693359375f;
+    constexpr float ln2Low = -2.12194440e-4f;
+    // Adding 1.5 · 2^23 rounds to the nearest integer and leaves it in the low mantissa bits.
+    constexpr float roundingShift = 12582912.0f;
+    constexpr std::int32_t roundingShiftBits = 0x4B400000;
+    constexpr std::int32_t exponentBias = 127;
+    constexpr int mantissaBits = 23;
+
+    const auto y = 2.0f * std::min (std::abs (x), largest);
+    const auto shifted = y * log2e + roundingShift;
+    const auto k = shifted - roundingShift;
+    const auto r = (y - k * ln2High) - k * ln2Low;
+    const auto expm1R = r + r * r * (1.0f / 2.0f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f + r * (1.0f / 40320.0f)))))));
+
+    std::int32_t shiftedBits;
+    std::memcpy (&shiftedBits, &shifted, sizeof (shiftedBits));
+    const auto powerBits = (shiftedBits - roundingShiftBits + exponentBias) << mantissaBits;
+    float power; // 2^k
+    std::memcpy (&power, &powerBits, sizeof (power));
+
+    const auto m = power * expm1R + (power - 1.0f);
+    return std::copysign (m / (m + 2.0f), x);
+}
+
+// The output stage's saturation: linear for small signals, never beyond ±1.2589 (+2 dB). Branch
+// free, for the output stage's loops over many channels.
 inline float saturateOutput (float x)
 {
     constexpr float ceiling = 1.2589f;
     constexpr float drive = 0.7943442f; // 1 / ceiling, so the slope at 0 is 1
 
-    if (! std::isfinite (x))
-        return 0.0f;
-    return ceiling * std::tanh (drive * x);
+    const auto y = ceiling * fastTanh (drive * x);
+    return std::abs (x) <= std::numeric_limits<float>::max() ? y : 0.0f; // false for NaN too
 }

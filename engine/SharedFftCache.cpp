@@ -1,11 +1,11 @@
 #include "engine/SharedFftCache.h"
 
-// JUCE's FFT backend keeps function-local statics (its engine list and the FFTW planner's lock)
-// that the cached FFTs need when they are destroyed. Making one FFT here constructs those statics
-// before the cache, so they are destroyed after it when the library is unloaded.
+// The cached FFTs take the FFTW planner's lock, a function-local static, when they are destroyed.
+// Making one FFT here constructs that lock before the cache, so it is destroyed after it when the
+// library is unloaded.
 SharedFftCache::SharedFftCache()
 {
-    const juce::dsp::FFT constructsBackendStatics { 1 };
+    const RealFft constructsPlannerLock { 1 };
 }
 
 SharedFftCache& SharedFftCache::getInstance()
@@ -21,7 +21,7 @@ SharedFftCache::FftPointer SharedFftCache::getFft (int order)
 
     auto& fft = cache.ffts[order];
     if (fft == nullptr)
-        fft = std::make_shared<const juce::dsp::FFT> (order);
+        fft = std::make_shared<const RealFft> (order);
 
     return fft;
 }

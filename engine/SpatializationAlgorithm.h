@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 struct HeadModelProfile;
+class VbapTripletList;
 
 // Values of the configAlgorithm setting: 0..6 pick a speaker-layout algorithm (and index the
 // processor's algorithms array), 7..11 a stereo mode of the Stereo format.
@@ -42,6 +43,7 @@ struct PanningContext
 {
     const SpeakerLayout* layout = nullptr; // radians
     const VbapTriplet* triplets = nullptr; // tripletCount entries; none for horizontal layouts
+    const VbapTripletList* tripletList = nullptr; // the list that holds them
     int tripletCount = 0;
     const AmbisonicDecoderMatrix* decoderMatrix = nullptr;
     int decoderRows = 0;

@@ -46,6 +46,20 @@ public:
         return std::clamp (position, 1.0f, (float) (delayLineLength - 2));
     }
 
+    enum class ReadChannel
+    {
+        left,
+        right,
+        mono
+    };
+
+    // Reads of a whole block made after all numSamples of its samples were written: read n takes
+    // positions[n] as counted when sample n was the newest, and gives what the single reads gave
+    // then. positions must lie in 1 .. blockReadLimit (numSamples), which keeps them off the
+    // oldest samples that the later writes of the block replaced.
+    void readBlock (ReadChannel channel, const float* positions, float* output, int numSamples) const;
+    float blockReadLimit (int numSamples) const { return (float) std::max (1, delayLineLength - 2 - numSamples); }
+
     int getLength() const { return delayLineLength; }
     int getWriteIndex() const { return writeIndex; }
 
@@ -55,6 +69,8 @@ private:
     // upper reaches of a 2^23 ring.
     struct ReadPoint
     {
+        ReadPoint() = default;
+
         ReadPoint (const StereoDelayLine& line, float position)
         {
             auto e = (double) line.writeIndex - (double) position - 1.0;
@@ -64,18 +80,23 @@ private:
             t = (float) (e - k);
         }
 
-        int k;
-        float t;
+        int k = 0; // wraps through the mask
+        float t = 0.0f;
     };
 
     float readDelayLineInterpolated (const std::vector<float>& line, const ReadPoint& point) const
     {
+        return interpolate (line.data(), delayLineMask, point);
+    }
+
+    static float interpolate (const float* line, int mask, const ReadPoint& point)
+    {
         const auto k = point.k;
         const auto t = point.t;
-        const auto y0 = line[(size_t) ((k - 1) & delayLineMask)];
-        const auto y1 = line[(size_t) (k & delayLineMask)];
-        const auto y2 = line[(size_t) ((k + 1) & delayLineMask)];
-        const auto y3 = line[(size_t) ((k + 2) & delayLineMask)];
+        const auto y0 = line[(size_t) ((k - 1) & mask)];
+        const auto y1 = line[(size_t) (k & mask)];
+        const auto y2 = line[(size_t) ((k + 1) & mask)];
+        const auto y3 = line[(size_t) ((k + 2) & mask)];
 
         return y1 + 0.5f * t * ((y2 - y0) + t * ((2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) + t * (3.0f * (y1 - y2) + y3 - y0)));
     }

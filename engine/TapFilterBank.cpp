@@ -52,42 +52,50 @@ void refresh (Coefficients& coefficients, Make make, double sampleRate, const st
 }
 } // namespace
 
+void TapFilterBank::FilterState::processBlock (const float* c, float* samples, int numSamples)
+{
+    const auto b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+    auto z1 = s1, z2 = s2;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto x = samples[n];
+        const auto y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        samples[n] = y;
+    }
+    s1 = z1;
+    s2 = z2;
+}
+
 TapFilterBank::TapFilterBank()
     : lowPassCoefficients (new Coefficients()),
       highPassCoefficients (new Coefficients())
 {
-    // Every filter gets its second-order coefficient object here and sizes its state for it, so
-    // that neither happens on the audio thread.
-    globalLowPass.coefficients = lowPassCoefficients;
-    globalHighPass.coefficients = highPassCoefficients;
-
+    // Every coefficient object is made here as a second-order one (all zeros until the first
+    // update) and only rewritten in place later, so that nothing is allocated on the audio thread.
     for (int i = 0; i < numTaps; ++i)
-    {
-        tapLowPass[(size_t) i].coefficients = lowPassCoefficients;
-        tapHighPass[(size_t) i].coefficients = highPassCoefficients;
         airCoefficients[(size_t) i] = new Coefficients();
-        airLowPass[(size_t) i].coefficients = airCoefficients[(size_t) i];
-    }
 
     reset();
 }
 
 void TapFilterBank::prepare (double sampleRate)
 {
-    globalLowPass.reset();
-    globalHighPass.reset();
+    globalLowPass = {};
+    globalHighPass = {};
 
     for (int i = 0; i < numTaps; ++i)
     {
-        tapLowPass[(size_t) i].reset();
-        tapHighPass[(size_t) i].reset();
+        tapLowPass[(size_t) i] = {};
+        tapHighPass[(size_t) i] = {};
     }
 
     neutralCoefficients = makeLowPass (sampleRate, neutralCornerHz, butterworthQ);
 
     for (int i = 0; i < numTaps; ++i)
     {
-        airLowPass[(size_t) i].reset();
+        airLowPass[(size_t) i] = {};
         resetAirFilter (i);
         airCutoffs[(size_t) i] = neutralCornerHz;
     }
@@ -112,16 +120,16 @@ void TapFilterBank::reset()
 
     for (int i = 0; i < numTaps; ++i)
     {
-        tapLowPass[(size_t) i].reset();
-        tapHighPass[(size_t) i].reset();
-        airLowPass[(size_t) i].reset();
+        tapLowPass[(size_t) i] = {};
+        tapHighPass[(size_t) i] = {};
+        airLowPass[(size_t) i] = {};
     }
 }
 
 void TapFilterBank::resetGlobal()
 {
-    globalLowPass.reset();
-    globalHighPass.reset();
+    globalLowPass = {};
+    globalHighPass = {};
 }
 
 float TapFilterBank::processGlobal (float x)
@@ -129,7 +137,8 @@ float TapFilterBank::processGlobal (float x)
     if (bypass)
         return x;
 
-    return globalHighPass.processSample (globalLowPass.processSample (x));
+    return globalHighPass.processSample (highPassCoefficients->getRawCoefficients(),
+                                         globalLowPass.processSample (lowPassCoefficients->getRawCoefficients(), x));
 }
 
 float TapFilterBank::processTap (int tap, float x)
@@ -137,7 +146,17 @@ float TapFilterBank::processTap (int tap, float x)
     if (bypass)
         return x;
 
-    return tapHighPass[(size_t) tap].processSample (tapLowPass[(size_t) tap].processSample (x));
+    return tapHighPass[(size_t) tap].processSample (highPassCoefficients->getRawCoefficients(),
+                                                    tapLowPass[(size_t) tap].processSample (lowPassCoefficients->getRawCoefficients(), x));
+}
+
+void TapFilterBank::processTapBlock (int tap, float* samples, int numSamples)
+{
+    if (bypass)
+        return;
+
+    tapLowPass[(size_t) tap].processBlock (lowPassCoefficients->getRawCoefficients(), samples, numSamples);
+    tapHighPass[(size_t) tap].processBlock (highPassCoefficients->getRawCoefficients(), samples, numSamples);
 }
 
 float TapFilterBank::processAir (int tap, float x)
@@ -145,7 +164,15 @@ float TapFilterBank::processAir (int tap, float x)
     if (! airOn)
         return x;
 
-    return airLowPass[(size_t) tap].processSample (x);
+    return airLowPass[(size_t) tap].processSample (airCoefficients[(size_t) tap]->getRawCoefficients(), x);
+}
+
+void TapFilterBank::processAirBlock (int tap, float* samples, int numSamples)
+{
+    if (! airOn)
+        return;
+
+    airLowPass[(size_t) tap].processBlock (airCoefficients[(size_t) tap]->getRawCoefficients(), samples, numSamples);
 }
 
 void TapFilterBank::updateAirAbsorption (int tap, double sampleRate, float distance, bool enabled, bool moved, bool changed)

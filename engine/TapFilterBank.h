@@ -43,6 +43,9 @@ public:
     float processTap (int tap, float x);
     // Per sample. The object's air low-pass while air absorption is on, else x unchanged.
     float processAir (int tap, float x);
+    // processTap and processAir over a block, in place.
+    void processTapBlock (int tap, float* samples, int numSamples);
+    void processAirBlock (int tap, float* samples, int numSamples);
 
     // Once per block for every sounding object. Only while enabled and when the object moved
     // or the switch just changed does its corner take one 20 % step toward the corner for its
@@ -73,16 +76,32 @@ public:
     float getSmoothedLowPassHz() const { return smoothedLowPass.load (std::memory_order_relaxed); }
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
     using BiquadValues = std::array<float, 6>;
+
+    // One filter's state (transposed direct form II); the coefficients are shared.
+    struct FilterState
+    {
+        float s1 = 0.0f, s2 = 0.0f;
+
+        // c: the normalised (b0, b1, b2, a1, a2) of a second-order coefficient object.
+        float processSample (const float* c, float x)
+        {
+            const auto y = c[0] * x + s1;
+            s1 = c[1] * x - c[3] * y + s2;
+            s2 = c[2] * x - c[4] * y;
+            return y;
+        }
+
+        void processBlock (const float* c, float* samples, int numSamples);
+    };
 
     static BiquadValues makeLowPass (double sampleRate, float cornerHz, float q);
     static BiquadValues makeHighPass (double sampleRate, float cornerHz, float q);
 
-    Filter globalLowPass, globalHighPass;
-    std::array<Filter, numTaps> tapLowPass, tapHighPass;
-    std::array<Filter, numTaps> airLowPass;
+    FilterState globalLowPass, globalHighPass;
+    std::array<FilterState, numTaps> tapLowPass, tapHighPass;
+    std::array<FilterState, numTaps> airLowPass;
 
     // Shared by globalLowPass and every tapLowPass (likewise the high-pass); rewritten in place.
     Coefficients::Ptr lowPassCoefficients, highPassCoefficients;

@@ -1,10 +1,13 @@
 #include "engine/VbapPanning.h"
 
 #include "engine/PanningGains.h"
+#include "engine/VbapTripletList.h"
 #include "engine/Vector3.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -57,38 +60,60 @@ void nearestSpeakerGains (Vector3 source, const SpeakerLayout& layout, float* ga
 
 void tripletGains (Vector3 source, const PanningContext& context, float* gains, int speakerCount) noexcept
 {
-    const VbapTriplet* best = nullptr;
-    std::array<float, 3> bestGains {};
-    float bestSum = 0.0f;
+    // The first triplet of the smallest gain sum among those whose gains are all (nearly)
+    // positive. In chunks: every triplet's sum first, without branches (a triplet that does not
+    // qualify gets an infinite sum), then the search, whose branch is rarely taken.
+    constexpr int chunk = 32;
+    constexpr float unusable = std::numeric_limits<float>::infinity();
+    std::array<float, chunk> sums {};
+    int best = -1;
+    float bestSum = unusable;
 
-    for (int t = 0; t < context.tripletCount; ++t)
+    const auto& list = *context.tripletList;
+    std::array<const float*, VbapTripletList::matrixEntries> m {};
+    for (size_t e = 0; e < m.size(); ++e)
+        m[e] = list.entry (e);
+    const auto* highest = list.highestSpeaker();
+
+    for (int start = 0; start < context.tripletCount; start += chunk)
     {
-        const auto& triplet = context.triplets[t];
-        if (triplet.speakers[2] >= speakerCount)
-            continue;
-
-        const auto& m = triplet.inverseMatrix;
-        const std::array<float, 3> g { m[0] * source.x + m[1] * source.y + m[2] * source.z,
-                                       m[3] * source.x + m[4] * source.y + m[5] * source.z,
-                                       m[6] * source.x + m[7] * source.y + m[8] * source.z };
-
-        if (g[0] < -tripletTolerance || g[1] < -tripletTolerance || g[2] < -tripletTolerance)
-            continue;
-
-        const auto sum = g[0] + g[1] + g[2];
-        if (best == nullptr || sum < bestSum)
+        const auto count = std::min (chunk, context.tripletCount - start);
+        for (int j = 0; j < count; ++j)
         {
-            best = &triplet;
-            bestGains = g;
-            bestSum = sum;
+            const auto t = start + j;
+            const auto g0 = m[0][t] * source.x + m[1][t] * source.y + m[2][t] * source.z;
+            const auto g1 = m[3][t] * source.x + m[4][t] * source.y + m[5][t] * source.z;
+            const auto g2 = m[6][t] * source.x + m[7][t] * source.y + m[8][t] * source.z;
+            const auto usable = highest[t] < speakerCount && g0 >= -tripletTolerance && g1 >= -tripletTolerance
+                                && g2 >= -tripletTolerance;
+            sums[(size_t) j] = usable ? g0 + g1 + g2 : unusable;
+        }
+
+        // The chunk's smallest sum in four independent runs; only a chunk that improves on the
+        // best so far is searched for the first triplet with that sum.
+        std::array<float, 4> smallest { unusable, unusable, unusable, unusable };
+        for (int j = 0; j < count; ++j)
+            smallest[(size_t) (j & 3)] = std::min (smallest[(size_t) (j & 3)], sums[(size_t) j]);
+        const auto chunkSmallest = std::min ({ smallest[0], smallest[1], smallest[2], smallest[3] });
+
+        if (chunkSmallest < bestSum)
+        {
+            bestSum = chunkSmallest;
+            best = start + (int) (std::find (sums.begin(), sums.begin() + count, chunkSmallest) - sums.begin());
         }
     }
 
-    if (best == nullptr)
+    if (best < 0)
     {
         nearestSpeakerGains (source, *context.layout, gains, speakerCount);
         return;
     }
+
+    const auto& chosen = list[best];
+    const auto& c = chosen.inverseMatrix;
+    std::array<float, 3> bestGains { c[0] * source.x + c[1] * source.y + c[2] * source.z,
+                                     c[3] * source.x + c[4] * source.y + c[5] * source.z,
+                                     c[6] * source.x + c[7] * source.y + c[8] * source.z };
 
     for (auto& g : bestGains)
         g = std::max (0.0f, g);
@@ -96,7 +121,7 @@ void tripletGains (Vector3 source, const PanningContext& context, float* gains, 
     PanningGains::scaleToUnitPower (bestGains.data(), 3);
 
     for (size_t i = 0; i < 3; ++i)
-        gains[best->speakers[i]] = bestGains[i];
+        gains[chosen.speakers[i]] = bestGains[i];
 }
 
 struct SpeakerAzimuth
@@ -182,7 +207,7 @@ void VbapPanning::computeGains (float azimuthRad, float elevationRad, const Pann
     if (context.layout == nullptr)
         return;
 
-    if (context.triplets != nullptr && context.tripletCount > 0)
+    if (context.tripletList != nullptr && context.tripletCount > 0)
         tripletGains (directionToVector (azimuthRad, elevationRad), context, gains, speakerCount);
     else if (hasElevatedSpeaker (*context.layout))
         nearestSpeakerGains (directionToVector (azimuthRad, elevationRad), *context.layout, gains, speakerCount);

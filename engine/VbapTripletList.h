@@ -19,8 +19,13 @@ public:
     // Ignored once the list is full (the capacity covers every triple of 16 speakers).
     void add (const VbapTriplet& triplet) noexcept
     {
-        if (count < capacity)
-            items[(size_t) count++] = triplet;
+        if (count >= capacity)
+            return;
+
+        for (size_t e = 0; e < matrixEntries; ++e)
+            entries[e][(size_t) count] = triplet.inverseMatrix[e];
+        highestSpeakers[(size_t) count] = triplet.speakers[2];
+        items[(size_t) count++] = triplet;
     }
 
     int size() const noexcept { return count; }
@@ -28,8 +33,16 @@ public:
     const VbapTriplet* data() const noexcept { return items.data(); }
     const VbapTriplet& operator[] (int index) const noexcept { return items[(size_t) index]; }
 
+    // The same matrices entry by entry (entry e of every triplet in a row), and each triplet's
+    // highest speaker index, for loops over all triplets that vectorise.
+    static constexpr size_t matrixEntries = 9;
+    const float* entry (size_t e) const noexcept { return entries[e].data(); }
+    const int* highestSpeaker() const noexcept { return highestSpeakers.data(); }
+
 private:
     std::array<VbapTriplet, capacity> items {};
+    std::array<std::array<float, capacity>, matrixEntries> entries {};
+    std::array<int, capacity> highestSpeakers {};
     int count = 0;
 };
 

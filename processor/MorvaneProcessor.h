@@ -491,13 +491,15 @@ private:
     void growWorkBuffers (int numSamples);
 
     DelaySample advanceDelayLine (int n);
-    float readTap (int tap, float delaySamples, float blockFraction);
+    // One tap over the block, after the block was written into the delay line: its fade into
+    // tapFades, its signal (read, pitch-shifted, filtered) into tapSignal.
+    void readTap (int tap, int numSamples);
     void readFeedback (float span, float delaySamples, float feedback);
-    // The skeleton every render path shares: per sample the delay update, every tap read (its
-    // fade moved one step) and handed to addTap (tap, n, y, fade) while it sounds, the feedback
-    // read, then writeSample (n).
-    template <typename AddTap, typename WriteSample>
-    void renderTaps (int numSamples, AddTap&& addTap, WriteSample&& writeSample);
+    // The skeleton every render path shares: per sample the delay update and the feedback read;
+    // then tap by tap the block read, handed to addTap (tap, tapSignal, tapFades) when the tap
+    // sounds in some sample of the block (its fade is 0 in the samples where it does not).
+    template <typename AddTap>
+    void renderTaps (int numSamples, AddTap&& addTap);
 
     void renderSpeakers (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectSpeakerGains& speakerGains,
                          const ObjectValues& distanceGains, const SpeakerLayout& layout);
@@ -565,6 +567,15 @@ private:
 
     // Work buffers, at least one block long.
     std::vector<float> inputLeft, inputRight, dryLeft, dryRight, dryWetValues, outputGainValues;
+    // The delay (samples) of each sample of the block, and one tap's read positions, signal and
+    // fade gains.
+    std::vector<float> blockDelaySamples, tapPositions, tapSignal, tapFades;
+    // The output stage's gain of each sample: the clear and transport fade, wet and dry.
+    std::vector<float> outputFadeGains, outputWetGains, outputDryGains;
+    // The render paths' per-channel sums: renderSumChannels channels of one block each.
+    static constexpr int renderSumChannels = SpeakerLayout::maxSpeakers + 1;
+    static_assert (renderSumChannels >= SphericalHarmonics::maxOrder, "room for every order's filtered signal");
+    std::vector<float> renderSums;
 
     // Values each render path reached at the end of the previous block; gains glide from them.
     std::array<float, numObjects> previousDistanceGains {};

@@ -72,9 +72,12 @@ void MorvaneProcessor::growWorkBuffers (int numSamples)
 {
     const auto needed = (size_t) numSamples;
     for (auto* vector : { &inputLeft, &inputRight, &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &hrtfOutputLeft,
-                          &hrtfOutputRight, &hrtfFadeOutputLeft, &hrtfFadeOutputRight })
+                          &hrtfOutputRight, &hrtfFadeOutputLeft, &hrtfFadeOutputRight, &blockDelaySamples, &tapPositions,
+                          &tapSignal, &tapFades, &outputFadeGains, &outputWetGains, &outputDryGains })
         if (vector->size() < needed)
             vector->resize (needed);
+    if (renderSums.size() < (size_t) renderSumChannels * needed)
+        renderSums.resize ((size_t) renderSumChannels * needed);
 
     // The tap buffers are laid out at a stride of one block: a longer block re-strides them.
     if (hrtfTapStride < numSamples)
@@ -171,7 +174,11 @@ void MorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int n
 {
     const auto channels = std::min (writableOutputChannels (buffer), maximumOutputStageChannels);
     auto* const* outputs = buffer.getArrayOfWritePointers();
+    auto* fadeGains = outputFadeGains.data();
+    auto* wetGains = outputWetGains.data();
+    auto* dryGains = outputDryGains.data();
 
+    // The gains of each sample first, then every channel in one loop.
     for (int n = 0; n < numSamples; ++n)
     {
         float g = 1.0f;
@@ -198,25 +205,37 @@ void MorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int n
 
         const auto dw = dryWetValues[(size_t) n];
         const auto og = outputGainValues[(size_t) n];
-        const auto wet = std::sin (halfPi * dw) * og;
-        const auto dry = std::cos (halfPi * dw) * og;
-
-        for (int c = 0; c < channels; ++c)
+        // The gains glide over a few blocks and then hold: the sine and cosine repeat.
+        if (n == 0 || dw != dryWetValues[(size_t) n - 1] || og != outputGainValues[(size_t) n - 1])
         {
-            auto& sample = outputs[c][n];
-            auto dryPart = 0.0f;
-            if (isAmbisonic)
-            {
-                if (c == 0)
-                    dryPart = dry * (dryLeft[(size_t) n] + dryRight[(size_t) n]) * 0.5f;
-            }
-            else if (c == 0)
-                dryPart = dry * dryLeft[(size_t) n];
-            else if (c == 1)
-                dryPart = dry * dryRight[(size_t) n];
-
-            sample = g * (dryPart + saturateOutput (wet * sample));
+            wetGains[n] = std::sin (halfPi * dw) * og;
+            dryGains[n] = std::cos (halfPi * dw) * og;
         }
+        else
+        {
+            wetGains[n] = wetGains[n - 1];
+            dryGains[n] = dryGains[n - 1];
+        }
+        fadeGains[n] = g;
+    }
+
+    const auto* left = dryLeft.data();
+    const auto* right = dryRight.data();
+    for (int c = 0; c < channels; ++c)
+    {
+        auto* samples = outputs[c];
+        if (c == 0 && isAmbisonic)
+            for (int n = 0; n < numSamples; ++n)
+                samples[n] = fadeGains[n] * (dryGains[n] * (left[n] + right[n]) * 0.5f + saturateOutput (wetGains[n] * samples[n]));
+        else if (c <= 1 && ! isAmbisonic)
+        {
+            const auto* dry = c == 0 ? left : right;
+            for (int n = 0; n < numSamples; ++n)
+                samples[n] = fadeGains[n] * (dryGains[n] * dry[n] + saturateOutput (wetGains[n] * samples[n]));
+        }
+        else
+            for (int n = 0; n < numSamples; ++n)
+                samples[n] = fadeGains[n] * saturateOutput (wetGains[n] * samples[n]);
     }
 }
 

@@ -253,8 +253,10 @@ void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
         setLatencySamples (latencySamples);
     dryDelay.reset();
 
-    for (auto* vector : { &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &inputLeft, &inputRight })
+    for (auto* vector : { &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &inputLeft, &inputRight, &blockDelaySamples,
+                          &tapPositions, &tapSignal, &tapFades, &outputFadeGains, &outputWetGains, &outputDryGains })
         vector->resize (blockLength);
+    renderSums.resize ((size_t) renderSumChannels * blockLength);
 
     tapFadeGains.fill (0.0f);
     tapFadeTargets.fill (0.0f);

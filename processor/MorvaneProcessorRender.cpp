@@ -53,34 +53,61 @@ MorvaneProcessor::DelaySample MorvaneProcessor::advanceDelayLine (int n)
     return sample;
 }
 
-float MorvaneProcessor::readTap (int tap, float delaySamples, float blockFraction)
+void MorvaneProcessor::readTap (int tap, int numSamples)
 {
     const auto i = (size_t) tap;
-    const auto rate = tapReadRateStart[i] + blockFraction * (tapReadRateEnd[i] - tapReadRateStart[i]);
-    tapDrift[i] += 1.0f - rate;
+    auto* fades = tapFades.data();
+    auto* positions = tapPositions.data();
+    auto* y = tapSignal.data();
 
-    const auto position = delayLine.clampPosition ((float) (tap + 1) * delaySamples + tapDrift[i]);
+    auto fade = tapFadeGains[i];
+    const auto target = tapFadeTargets[i];
+    if (fade == target)
+        std::fill_n (fades, numSamples, fade);
+    else
+        for (int n = 0; n < numSamples; ++n)
+        {
+            if (fade < target)
+                fade = std::min (target, fade + tapFadeStep);
+            else if (fade > target)
+                fade = std::max (target, fade - tapFadeStep);
+            fades[n] = fade;
+        }
+    tapFadeGains[i] = fade;
 
-    float x;
-    switch (blockInputChannels[i])
+    // The read rate glides across the block; the drift is its running sum.
+    const auto rateStart = tapReadRateStart[i];
+    const auto rateChange = tapReadRateEnd[i] - rateStart;
+    for (int n = 0; n < numSamples; ++n)
+        positions[n] = 1.0f - (rateStart + ((float) n / (float) numSamples) * rateChange);
+
+    auto drift = tapDrift[i];
+    for (int n = 0; n < numSamples; ++n)
     {
-        case leftOnly:
-            x = delayLine.readDelayLineLeft (position);
-            break;
-        case rightOnly:
-            x = delayLine.readDelayLineRight (position);
-            break;
-        default:
-            x = delayLine.readDelayLineMono (position);
-            break;
+        drift += positions[n];
+        positions[n] = drift;
     }
+    tapDrift[i] = drift;
 
-    auto y = tapPitchShifters[i].processSample (x, blockPitchShifts[i]);
-    y = filterBank.processAir (tap, y);
-    y = filterBank.processTap (tap, y);
+    const auto multiple = (float) (tap + 1);
+    const auto limit = delayLine.blockReadLimit (numSamples);
+    for (int n = 0; n < numSamples; ++n)
+        positions[n] = std::clamp (multiple * blockDelaySamples[(size_t) n] + positions[n], 1.0f, limit);
 
-    tapLevelAccumulator[i] = std::max (tapLevelAccumulator[i], std::abs (y));
-    return y;
+    const auto channel = blockInputChannels[i] == leftOnly    ? StereoDelayLine::ReadChannel::left
+                         : blockInputChannels[i] == rightOnly ? StereoDelayLine::ReadChannel::right
+                                                              : StereoDelayLine::ReadChannel::mono;
+    delayLine.readBlock (channel, positions, y, numSamples);
+
+    // Run even while the tap is silent, so that its pitch shifter and filters keep running.
+    tapPitchShifters[i].processBlock (y, numSamples, blockPitchShifts[i]);
+    filterBank.processAirBlock (tap, y, numSamples);
+    filterBank.processTapBlock (tap, y, numSamples);
+
+    auto level = tapLevelAccumulator[i];
+    for (int n = 0; n < numSamples; ++n)
+        level = std::max (level, std::abs (y[n]));
+    tapLevelAccumulator[i] = level;
 }
 
 void MorvaneProcessor::readFeedback (float span, float delaySamples, float feedback)
@@ -90,31 +117,25 @@ void MorvaneProcessor::readFeedback (float span, float delaySamples, float feedb
         filterBank.resetGlobal();
 }
 
-template <typename AddTap, typename WriteSample>
-void MorvaneProcessor::renderTaps (int numSamples, AddTap&& addTap, WriteSample&& writeSample)
+template <typename AddTap>
+void MorvaneProcessor::renderTaps (int numSamples, AddTap&& addTap)
 {
+    // The feedback only reads the line, and the taps only read it too: the whole block can be
+    // written first, each tap then reads its positions as they stood sample by sample.
     for (int n = 0; n < numSamples; ++n)
     {
         const auto sample = advanceDelayLine (n);
-        const auto blockFraction = (float) n / (float) numSamples;
-
-        for (int i = 0; i < numObjects; ++i)
-        {
-            auto& fade = tapFadeGains[(size_t) i];
-            const auto target = tapFadeTargets[(size_t) i];
-            if (fade < target)
-                fade = std::min (target, fade + tapFadeStep);
-            else if (fade > target)
-                fade = std::max (target, fade - tapFadeStep);
-
-            // Read even when silent, so that the tap's pitch shifter and filters keep running.
-            const auto y = readTap (i, sample.delaySamples, blockFraction);
-            if (fade > 0.0f)
-                addTap (i, n, y, fade);
-        }
-
+        blockDelaySamples[(size_t) n] = sample.delaySamples;
         readFeedback (sample.span, sample.delaySamples, sample.feedback);
-        writeSample (n);
+    }
+
+    for (int i = 0; i < numObjects; ++i)
+    {
+        const auto wasSounding = tapFadeGains[(size_t) i] > 0.0f;
+        readTap (i, numSamples);
+        // The fade moves one way within a block, so it is above 0 somewhere iff it is at one end.
+        if (wasSounding || tapFadeGains[(size_t) i] > 0.0f)
+            addTap (i, (const float*) tapSignal.data(), (const float*) tapFades.data());
     }
 }
 
@@ -133,31 +154,41 @@ void MorvaneProcessor::renderSpeakers (juce::AudioBuffer<float>& buffer, int num
     auto* lfeOutput = layout.lfeChannel >= 0 && layout.lfeChannel < channels ? buffer.getWritePointer (layout.lfeChannel) : nullptr;
 
     const auto scale = interpolationScale (numSamples);
-    std::array<float, SpeakerLayout::maxSpeakers> sums {};
-    float lfeSum = 0.0f;
+    // One sum per speaker, then the LFE's.
+    const auto sumAt = [&] (int j) { return renderSums.data() + (size_t) j * (size_t) numSamples; };
+    std::fill_n (renderSums.begin(), (size_t) (speakerCount + 1) * (size_t) numSamples, 0.0f);
+    auto* lfeSum = sumAt (speakerCount);
 
-    renderTaps (
-        numSamples,
-        [&] (int i, int n, float y, float fade) {
-            const auto f = (float) n * scale;
-            const auto s = fade * y * glide (previousDistanceGains[(size_t) i], distanceGains[(size_t) i], f);
-            const auto& previous = previousSpeakerGains[(size_t) i];
-            const auto& current = speakerGains[(size_t) i];
-            for (int j = 0; j < speakerCount; ++j)
-                sums[(size_t) j] += s * glide (previous[(size_t) j], current[(size_t) j], f);
-            lfeSum += s;
-        },
-        [&] (int n) {
-            for (int j = 0; j < speakerCount; ++j)
-            {
-                if (auto* output = speakerOutputs[(size_t) j])
-                    output[n] = sums[(size_t) j];
-                sums[(size_t) j] = 0.0f;
-            }
-            if (lfeOutput != nullptr)
-                lfeOutput[n] = lfeLowPass.processSample (lfeSum) * lfeGain;
-            lfeSum = 0.0f;
-        });
+    renderTaps (numSamples, [&] (int i, const float* y, const float* fade) {
+        const auto previousDistance = previousDistanceGains[(size_t) i];
+        const auto distance = distanceGains[(size_t) i];
+        auto* s = tapPositions.data(); // the positions are read already
+        for (int n = 0; n < numSamples; ++n)
+        {
+            s[n] = fade[n] * y[n] * glide (previousDistance, distance, (float) n * scale);
+            lfeSum[n] += s[n];
+        }
+
+        const auto& previous = previousSpeakerGains[(size_t) i];
+        const auto& current = speakerGains[(size_t) i];
+        for (int j = 0; j < speakerCount; ++j)
+        {
+            auto* sum = sumAt (j);
+            const auto from = previous[(size_t) j], to = current[(size_t) j];
+            // Most panners feed few speakers: a speaker silent at both ends would only add zeros.
+            if (from == 0.0f && to == 0.0f)
+                continue;
+            for (int n = 0; n < numSamples; ++n)
+                sum[n] += s[n] * glide (from, to, (float) n * scale);
+        }
+    });
+
+    for (int j = 0; j < speakerCount; ++j)
+        if (auto* output = speakerOutputs[(size_t) j])
+            std::copy_n (sumAt (j), numSamples, output);
+    if (lfeOutput != nullptr)
+        for (int n = 0; n < numSamples; ++n)
+            lfeOutput[n] = lfeLowPass.processSample (lfeSum[n]) * lfeGain;
 
     for (int i = 0; i < numObjects; ++i)
         std::copy_n (speakerGains[(size_t) i].begin(), speakerCount, previousSpeakerGains[(size_t) i].begin());
@@ -203,23 +234,25 @@ void MorvaneProcessor::renderPannedPair (juce::AudioBuffer<float>& buffer, int n
     auto* outputLeft = channels > 0 ? buffer.getWritePointer (0) : nullptr;
     auto* outputRight = channels > 1 ? buffer.getWritePointer (1) : nullptr;
     const auto scale = interpolationScale (numSamples);
-    float left = 0.0f, right = 0.0f;
+    auto* left = renderSums.data();
+    auto* right = left + numSamples;
+    std::fill_n (left, 2 * numSamples, 0.0f);
 
-    renderTaps (
-        numSamples,
-        [&] (int i, int n, float y, float fade) {
+    renderTaps (numSamples, [&] (int i, const float* y, const float* fade) {
+        const auto fromLeft = previousLeft[(size_t) i], toLeft = gainsLeft[(size_t) i];
+        const auto fromRight = previousRight[(size_t) i], toRight = gainsRight[(size_t) i];
+        for (int n = 0; n < numSamples; ++n)
+        {
             const auto f = (float) n * scale;
-            left += fade * y * glide (previousLeft[(size_t) i], gainsLeft[(size_t) i], f);
-            right += fade * y * glide (previousRight[(size_t) i], gainsRight[(size_t) i], f);
-        },
-        [&] (int n) {
-            if (outputLeft != nullptr)
-                outputLeft[n] = left;
-            if (outputRight != nullptr)
-                outputRight[n] = right;
-            left = 0.0f;
-            right = 0.0f;
-        });
+            left[n] += fade[n] * y[n] * glide (fromLeft, toLeft, f);
+            right[n] += fade[n] * y[n] * glide (fromRight, toRight, f);
+        }
+    });
+
+    if (outputLeft != nullptr)
+        std::copy_n (left, numSamples, outputLeft);
+    if (outputRight != nullptr)
+        std::copy_n (right, numSamples, outputRight);
 }
 
 void MorvaneProcessor::renderHrtfBinaural (juce::AudioBuffer<float>& buffer, int numSamples, const ObjectPositions& positions,
@@ -249,13 +282,12 @@ void MorvaneProcessor::renderHrtfBinaural (juce::AudioBuffer<float>& buffer, int
         std::fill_n (hrtfTapBuffers.begin() + (std::ptrdiff_t) ((size_t) i * stride), numSamples, 0.0f);
 
     const auto scale = interpolationScale (numSamples);
-    renderTaps (
-        numSamples,
-        [&] (int i, int n, float y, float fade) {
-            const auto f = (float) n * scale;
-            hrtfTapBuffers[(size_t) i * stride + (size_t) n] = glide (previousDistanceGains[(size_t) i], distanceGains[(size_t) i], f) * y * fade;
-        },
-        [] (int) {});
+    renderTaps (numSamples, [&] (int i, const float* y, const float* fade) {
+        auto* tapBuffer = hrtfTapBuffers.data() + (size_t) i * stride;
+        const auto from = previousDistanceGains[(size_t) i], to = distanceGains[(size_t) i];
+        for (int n = 0; n < numSamples; ++n)
+            tapBuffer[n] = glide (from, to, (float) n * scale) * y[n] * fade[n];
+    });
 
     previousDistanceGains = distanceGains;
 
@@ -347,30 +379,37 @@ void MorvaneProcessor::renderAmbisonic (juce::AudioBuffer<float>& buffer, int nu
     const auto channels = std::min (channelCount, writableOutputChannels (buffer));
     auto* const* outputs = buffer.getArrayOfWritePointers();
     const auto scale = interpolationScale (numSamples);
-    std::array<float, SphericalHarmonics::numChannels> sums {};
+    // The buffer was cleared: each channel sums its taps in place.
+    const auto addInto = [&] (int k, const float* x, float from, float to) {
+        if (k >= channels)
+            return;
+        auto* output = outputs[k];
+        for (int n = 0; n < numSamples; ++n)
+            output[n] += x[n] * glide (from, to, (float) n * scale);
+    };
 
-    renderTaps (
-        numSamples,
-        [&] (int i, int n, float y, float fade) {
-            const auto f = (float) n * scale;
-            const auto d = glide (previousDistanceGains[(size_t) i], distanceGains[(size_t) i], f) * y * fade;
-            const auto& previous = previousAmbisonicCoefficients[(size_t) i];
-            const auto& current = ambisonicCoefficients[(size_t) i];
+    renderTaps (numSamples, [&] (int i, const float* y, const float* fade) {
+        auto* d = tapPositions.data(); // the positions are read already
+        const auto from = previousDistanceGains[(size_t) i], to = distanceGains[(size_t) i];
+        for (int n = 0; n < numSamples; ++n)
+            d[n] = glide (from, to, (float) n * scale) * y[n] * fade[n];
 
-            sums[0] += d * glide (previous[0], current[0], f);
-            for (int m = 1; m <= order; ++m)
-            {
-                const auto q = allPassBank.processSample (i, m, d);
-                const auto last = std::min (SphericalHarmonics::channelsForOrder (m), channelCount);
-                for (int k = m * m; k < last; ++k)
-                    sums[(size_t) k] += q * glide (previous[(size_t) k], current[(size_t) k], f);
-            }
-        },
-        [&] (int n) {
-            for (int k = 0; k < channels; ++k)
-                outputs[k][n] = sums[(size_t) k];
-            std::fill_n (sums.begin(), channelCount, 0.0f);
-        });
+        // Order m's near-field filtered signal.
+        std::array<float*, SphericalHarmonics::maxOrder> q {};
+        for (int m = 1; m <= order; ++m)
+            q[(size_t) m - 1] = renderSums.data() + (size_t) (m - 1) * (size_t) numSamples;
+        allPassBank.processOrders (i, order, d, q.data(), numSamples);
+
+        const auto& previous = previousAmbisonicCoefficients[(size_t) i];
+        const auto& current = ambisonicCoefficients[(size_t) i];
+        addInto (0, d, previous[0], current[0]);
+        for (int m = 1; m <= order; ++m)
+        {
+            const auto last = std::min (SphericalHarmonics::channelsForOrder (m), channelCount);
+            for (int k = m * m; k < last; ++k)
+                addInto (k, q[(size_t) m - 1], previous[(size_t) k], current[(size_t) k]);
+        }
+    });
 
     previousAmbisonicCoefficients = ambisonicCoefficients;
     previousDistanceGains = distanceGains;

@@ -1,39 +1,91 @@
 #include "AllocationCounter.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <new>
+
+// The C allocator itself is replaced, so that every heap call on a thread is seen: operator new
+// (which calls malloc), and the C calls that libraries such as FFTW make directly. The
+// replacements forward to glibc's own allocator.
+extern "C"
+{
+void* __libc_malloc (std::size_t size);
+void* __libc_calloc (std::size_t count, std::size_t size);
+void* __libc_realloc (void* p, std::size_t size);
+void* __libc_memalign (std::size_t alignment, std::size_t size);
+void __libc_free (void* p);
+}
 
 namespace
 {
+// Initial-exec thread-locals of the executable: reading them never allocates.
 thread_local bool counting = false;
-thread_local size_t allocations = 0;
+thread_local size_t heapCalls = 0;
 
-void* allocate (std::size_t size)
+void countHeapCall()
 {
     if (counting)
-        ++allocations;
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
+        ++heapCalls;
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
+bool isPowerOfTwoMultipleOfPointer (std::size_t alignment)
 {
-    if (counting)
-        ++allocations;
-
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = (size + align - 1) / align * align;
-    if (auto* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
-        return p;
-
-    throw std::bad_alloc();
+    return alignment >= sizeof (void*) && (alignment & (alignment - 1)) == 0;
 }
 } // namespace
 
-AllocationCounter::AllocationCounter() : startCount (allocations), wasCounting (counting)
+extern "C"
+{
+void* malloc (std::size_t size)
+{
+    countHeapCall();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    countHeapCall();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    countHeapCall();
+    return __libc_realloc (p, size);
+}
+
+void free (void* p)
+{
+    if (p != nullptr)
+        countHeapCall();
+    __libc_free (p);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size)
+{
+    countHeapCall();
+    if (! isPowerOfTwoMultipleOfPointer (alignment))
+        return EINVAL;
+    auto* p = __libc_memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    countHeapCall();
+    return __libc_memalign (alignment, size);
+}
+
+void* memalign (std::size_t alignment, std::size_t size)
+{
+    countHeapCall();
+    return __libc_memalign (alignment, size);
+}
+}
+
+AllocationCounter::AllocationCounter() : startCount (heapCalls), wasCounting (counting)
 {
     counting = true;
 }
@@ -45,27 +97,5 @@ AllocationCounter::~AllocationCounter()
 
 size_t AllocationCounter::count() const
 {
-    return allocations - startCount;
+    return heapCalls - startCount;
 }
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }

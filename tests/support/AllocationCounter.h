@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
-// Counts heap allocations made on the current thread while a scope is alive. The replacement
-// global operator new lives in AllocationCounter.cpp, linked into every test executable.
+// Counts heap calls (every allocation, and every free of a block) made on the current thread while
+// a scope is alive, at the level of malloc and free: operator new and the C calls of libraries
+// alike. The replacement allocator lives in AllocationCounter.cpp, linked into every test
+// executable.
 class AllocationCounter
 {
 public:

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -46,14 +48,16 @@ struct ConvolutionCase
 };
 } // namespace
 
-TEST (CrossfadingConvolver, FftSizeHoldsTheLinearConvolution)
+TEST (CrossfadingConvolver, FftSizeHoldsTheLinearConvolutionOfAPartition)
 {
     struct Case
     {
         int blockSize, responseLength, fftSize;
     };
     const Case cases[] = {
-        { 512, 200, 1024 }, { 512, 513, 1024 }, { 1, 1, 2 }, { 512, 1, 512 }, { 64, 558, 1024 }, { 2048, 2230, 8192 },
+        { 512, 200, 1024 }, { 512, 513, 1024 }, { 1, 1, 2 }, { 512, 1, 512 },
+        // Responses longer than the block are split into block-long partitions.
+        { 64, 558, 128 }, { 2048, 2230, 4096 }, { 480, 600, 1024 },
     };
 
     for (const auto& c : cases)
@@ -240,4 +244,129 @@ TEST (CrossfadingConvolver, ProcessingAllocatesNothing)
     convolver.reset();
     convolver.clear();
     EXPECT_EQ (allocations.count(), 0u);
+}
+
+// Responses several blocks long, partitioned, changed while the signal runs, in calls shorter than
+// the block as well as whole ones, on two channels at once. Every response hears the input from
+// its load on (as a convolver whose tail starts empty); a change crossfades from the block after
+// the warm-up with the equal-power gains gliding linearly within each block, and a change that
+// arrives during a crossfade loads when it ends.
+TEST (CrossfadingConvolver, ChangingLongResponsesMatchDirectConvolutionsFromTheirLoad)
+{
+    constexpr int blockSize = 32;
+    constexpr int length = 200; // seven partitions
+    constexpr int numChannels = 2;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<int> callSizes;
+    };
+    const Case cases[] = {
+        { "whole blocks", { 32 } },
+        { "short calls", { 32, 17, 32, 5, 32, 31 } },
+        { "one-sample calls among blocks", { 1, 32, 32, 1, 1, 32 } },
+    };
+
+    // Per channel: the first response, a change in block 4, and one set during that crossfade.
+    std::vector<std::vector<std::vector<float>>> responses (3);
+    for (size_t r = 0; r < responses.size(); ++r)
+        for (int c = 0; c < numChannels; ++c)
+            responses[r].push_back (TestSignals::noise (length, (std::uint32_t) (20 + 2 * r + (size_t) c)));
+
+    const auto input = TestSignals::noise (40 * blockSize, 9);
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        CrossfadingConvolver convolver;
+        convolver.prepare (blockSize, length, numChannels);
+
+        const auto setResponse = [&] (size_t r) {
+            const float* pair[] = { responses[r][0].data(), responses[r][1].data() };
+            convolver.setImpulseResponses (pair, length);
+        };
+
+        // The expected output: which response sounds, from where, with which gain, per sample.
+        struct Loaded
+        {
+            size_t response;
+            size_t start;
+        };
+        const auto convolve = [&] (const Loaded& loaded, int channel, size_t n) {
+            double sum = 0.0;
+            const auto& h = responses[loaded.response][(size_t) channel];
+            for (size_t k = 0; k < h.size() && k <= n && n - k >= loaded.start; ++k)
+                sum += (double) h[k] * input[n - k];
+            return sum;
+        };
+
+        setResponse (0);
+        Loaded active { 0, 0 }, incoming { 0, 0 };
+        bool pending = false;
+        int fadeBlock = -1; // -1 steady, 0 warm-up, 1..4 crossfade blocks
+        double oldPrevious = 1.0, newPrevious = 0.0;
+
+        std::vector<std::vector<float>> outputs (numChannels, std::vector<float> (input.size()));
+        auto worst = 0.0;
+        size_t done = 0;
+        for (size_t call = 0; done < input.size(); ++call)
+        {
+            const auto count = std::min ((size_t) testCase.callSizes[call % testCase.callSizes.size()], input.size() - done);
+            if (call == 4 || call == 7)
+            {
+                const auto r = call == 4 ? 1u : 2u;
+                if (fadeBlock < 0)
+                {
+                    incoming = { r, done };
+                    fadeBlock = 0;
+                }
+                else
+                    pending = true;
+                setResponse (r);
+            }
+
+            float* channelOutputs[] = { outputs[0].data() + done, outputs[1].data() + done };
+            convolver.process (input.data() + done, channelOutputs, (int) count);
+
+            const auto angle = fadeBlock > 0 ? fadeBlock * 0.25 * TestSignals::pi / 2.0 : 0.0;
+            for (size_t i = 0; i < count; ++i)
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const auto n = done + i;
+                    auto expected = convolve (active, c, n);
+                    if (fadeBlock > 0)
+                    {
+                        const auto step = (double) (i + 1) / (double) count;
+                        const auto oldGain = oldPrevious + (std::cos (angle) - oldPrevious) * step;
+                        const auto newGain = newPrevious + (std::sin (angle) - newPrevious) * step;
+                        expected = oldGain * expected + newGain * convolve (incoming, c, n);
+                    }
+                    worst = std::max (worst, std::abs (outputs[(size_t) c][n] - expected));
+                }
+
+            done += count;
+            if (fadeBlock > 0)
+            {
+                oldPrevious = std::cos (angle);
+                newPrevious = std::sin (angle);
+            }
+            if (fadeBlock >= 0 && ++fadeBlock > CrossfadingConvolver::crossfadeBlocks)
+            {
+                active = incoming;
+                fadeBlock = -1;
+                oldPrevious = 1.0;
+                newPrevious = 0.0;
+                if (std::exchange (pending, false))
+                {
+                    incoming = { 2, done };
+                    fadeBlock = 0;
+                }
+            }
+        }
+
+        EXPECT_FALSE (convolver.isCrossfading());
+        EXPECT_EQ (active.response, 2u) << "the waiting response was loaded";
+        EXPECT_LT (worst, 1.0e-4);
+    }
 }

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fftw3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 namespace
 {
 // Small blocks keep the run short; the shifters still compute a frame every 512 samples.
@@ -97,4 +103,24 @@ TEST (RealTime, SteadyBlocksAllocateNothingInEveryRenderPath)
         EXPECT_EQ (counter.count(), 0u);
         EXPECT_TRUE (Signals::allFinite (buffer));
     }
+}
+
+// The counter replaces the C allocator, so it also sees what libraries allocate without
+// operator new: FFTW's aligned blocks, the C library's own calls, and frees.
+TEST (RealTime, TheAllocationCounterSeesEveryHeapCall)
+{
+    AllocationCounter counter;
+    void* volatile block = fftwf_malloc (4096);
+    fftwf_free (block);
+    EXPECT_GE (counter.count(), 2u);
+
+    const auto afterFftw = counter.count();
+    char* volatile copy = strdup ("twelve taps");
+    std::free (copy);
+    EXPECT_EQ (counter.count() - afterFftw, 2u);
+
+    const auto afterC = counter.count();
+    void* volatile object = ::operator new (64);
+    ::operator delete (object);
+    EXPECT_EQ (counter.count() - afterC, 2u);
 }

@@ -35,3 +35,19 @@ TEST (Saturation, OutputIsLinearWhenSmallAndNeverAboveTwoDecibels)
     EXPECT_LE (saturateOutput (1.0e6f), 1.2589f);
     EXPECT_GE (saturateOutput (-1.0e6f), -1.2589f);
 }
+
+TEST (Saturation, OutputFollowsTheTanhCurveWithinFloatRounding)
+{
+    // Dense over the curve and its flat ends, and down to the smallest normal values, where a
+    // tanh built from e^x - 1 would lose its relative accuracy.
+    double worst = 0.0, worstRelativeSmall = 0.0;
+    for (auto x = -30.0f; x < 30.0f; x += 1.0e-3f)
+        worst = std::max (worst, std::abs ((double) saturateOutput (x) - 1.2589 * std::tanh (0.7943442 * (double) x)));
+    for (auto x = 1.0e-37f; x < 1.0e-2f; x *= 1.05f)
+        worstRelativeSmall = std::max (worstRelativeSmall, std::abs ((double) saturateOutput (-x) / (-1.2589 * std::tanh (0.7943442 * (double) x)) - 1.0));
+
+    EXPECT_LT (worst, 3.0e-7);
+    EXPECT_LT (worstRelativeSmall, 3.0e-7);
+    EXPECT_EQ (saturateOutput (0.0f), 0.0f);
+    EXPECT_EQ (saturateOutput (std::numeric_limits<float>::max()), 1.2589f);
+}

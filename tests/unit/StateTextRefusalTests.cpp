@@ -11,7 +11,7 @@ using namespace PluginStateHelpers;
 
 namespace
 {
-const juce::File corruptStateFolder = juce::File (MORVANE_TEST_FIXTURE_DIR).getChildFile ("corrupt-states");
+const juce::File corruptStateFolder = juce::File (MORVANE_FIXTURE_DIR).getChildFile ("corrupt-states");
 
 std::string nested (const char* tag, int levels)
 {
