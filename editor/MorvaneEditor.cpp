@@ -1668,7 +1668,7 @@ void MorvaneEditor::showAppliedGlobalTapOffsets()
 {
     constexpr float knobChangeThreshold = 1.0e-6f;
     for (int index = 0; index < numGlobalTapOffsets; ++index)
-        if (const auto applied = morvaneProcessor.appliedGlobalTapValues[(size_t) index];
+        if (const float applied = morvaneProcessor.appliedGlobalTapValues[(size_t) index];
             std::abs (applied - globalTapDrawer.getOffset (index)) > knobChangeThreshold)
             globalTapDrawer.setOffset (index, applied);
 }

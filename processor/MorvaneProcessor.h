@@ -281,8 +281,10 @@ public:
     // lastGlobalTapValues: the latest value of each, as OSC, the drawer or a restore gave it;
     // appliedGlobalTapValues: the offsets the objects carry. They differ while
     // globalTapsChangedByOsc is raised; its consumer clears it with an exchange.
-    std::array<float, numGlobalTapOffsets> lastGlobalTapValues {};
-    std::array<float, numGlobalTapOffsets> appliedGlobalTapValues {};
+    // Atomics: under JUCE's Linux wrapper a restore on the host's thread adopts them while a timer
+    // on the plug-in's own message thread applies them.
+    std::array<std::atomic<float>, numGlobalTapOffsets> lastGlobalTapValues {};
+    std::array<std::atomic<float>, numGlobalTapOffsets> appliedGlobalTapValues {};
     std::atomic<bool> globalTapsChangedByOsc { false };
 
     // Settings that are not host parameters. Written on the message thread, read by the audio

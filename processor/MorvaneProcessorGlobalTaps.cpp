@@ -84,7 +84,7 @@ void MorvaneProcessor::applyPendingGlobalTapOffsets()
     for (int index = 0; index < numGlobalTapOffsets; ++index)
     {
         const auto i = (size_t) index;
-        const auto target = lastGlobalTapValues[i];
+        const float target = lastGlobalTapValues[i];
         auto change = target - appliedGlobalTapValues[i];
 
         // From 170 to -170 is 20 degrees on, not 340 back.

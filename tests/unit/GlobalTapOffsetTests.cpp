@@ -145,7 +145,8 @@ TEST_F (GlobalTapOffsets, IndicesOutsideTheTableAndNonFiniteDeltasChangeNothing)
         processor->applyGlobalTapDelta (0, delta);
 
     expectValuesNear (allValues(), before);
-    EXPECT_EQ (processor->appliedGlobalTapValues, (std::array<float, numGlobalTapOffsets> {}));
+    for (const auto& applied : processor->appliedGlobalTapValues)
+        EXPECT_EQ (applied.load(), 0.0f);
 }
 
 TEST_F (GlobalTapOffsets, DragParametersAreTheEnabledObjectsFieldsThenTheOffset)
@@ -222,7 +223,7 @@ TEST_F (GlobalTapOffsets, DrawerTurnAfterOffsetsAppliedWithoutEditorMovesOnlyByT
     ASSERT_NEAR (objectValue (firstEnabled, "azimuth"), 40.0f, tolerance);
 
     // A new editor's drawer starts from the offsets applied and reports its turn from there.
-    const auto start = processor->appliedGlobalTapValues[0];
+    const float start = processor->appliedGlobalTapValues[0];
     EXPECT_NEAR (start, 30.0f, tolerance);
     processor->changeGlobalTapOffset (0, 5.0f, start + 5.0f);
 
