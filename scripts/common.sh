@@ -33,3 +33,23 @@ build() {
 }
 
 export CCACHE_BASEDIR="$repo_root"
+
+# Builds the plug-in and the tests with the given sanitizers (as -fsanitize takes them) in a build
+# folder of their own, and runs every test there. A sanitizer's report fails the test it came from.
+run_sanitized_tests() {
+    local sanitizers=$1
+    local build_dir=$2
+    local options_dir="$repo_root/tests/sanitizers"
+
+    configure -DMORVANE_BUILD_TESTS=ON -DMORVANE_BUILD_BENCHMARKS=OFF -DMORVANE_SANITIZE="$sanitizers"
+    build
+
+    (
+        cd "$build_dir"
+        export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+        export LSAN_OPTIONS="suppressions=$options_dir/lsan-suppressions.txt:print_suppressions=0"
+        export UBSAN_OPTIONS="suppressions=$options_dir/ubsan-suppressions.txt:halt_on_error=1:print_stacktrace=1"
+        export TSAN_OPTIONS="suppressions=$options_dir/tsan-suppressions.txt:second_deadlock_stack=1:print_suppressions=0"
+        xvfb-run -a ctest --output-on-failure --parallel "$jobs" --timeout 900
+    )
+}

@@ -3,6 +3,7 @@
 #include <lo/lo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace
@@ -107,9 +108,17 @@ std::vector<OscTestMessage> OscTestPeer::takeReceived()
         decoded.types = lo_message_get_types (message);
         auto** argv = lo_message_get_argv (message);
 
+        // liblo points each argument into the packet, where it is only 4-byte aligned: its bytes
+        // are copied rather than read through the 8-byte-aligned union.
         for (size_t i = 0; i < decoded.types.size(); ++i)
-            if (decoded.types[i] == 'f')
-                decoded.floats.push_back (argv[i]->f);
+        {
+            if (decoded.types[i] != 'f')
+                continue;
+
+            float value;
+            std::memcpy (&value, static_cast<const void*> (argv[i]), sizeof (value));
+            decoded.floats.push_back (value);
+        }
 
         lo_message_free (message);
         received.push_back (std::move (decoded));

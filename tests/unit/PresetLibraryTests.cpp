@@ -245,7 +245,8 @@ TEST_F (PresetLibrary, OversizedFilesAreSkipped)
 
 TEST_F (PresetLibrary, FilesBeyondTheParserLimitsAreSkipped)
 {
-    writeFile ("Arrays.json", juce::String::repeatedString ("[", 100000));
+    // Deep enough to overflow even an 8 MiB stack in the parser, yet within the size a preset may have.
+    writeFile ("Arrays.json", juce::String::repeatedString ("[", 500000));
     writeFile ("Deep.mvnpreset", "{ \"name\": \"Deep\", \"x\": " + juce::String::repeatedString ("{\"a\":", 30) + " }");
     writeFile ("Huge.mvnpreset", "{ \"name\": \"Huge\", \"delayTime\": 99999999999999999999999 }");
     writeFile ("Small.mvnpreset", "{ \"name\": \"Small\" }");

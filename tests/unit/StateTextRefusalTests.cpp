@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iostream>
 #include <string>
 
 using namespace PluginStateHelpers;
@@ -107,6 +109,7 @@ TEST_F (StateTextRefusal, HostileStatesAreRefusedAtOnceAndChangeNothing)
     setSettings (processor, { 4, 2, 7, 0 });
     processor.currentPresetIndex = 3;
     const auto before = saveState (processor);
+    double slowestMilliseconds = 0.0;
 
     for (const auto& state : hostileStates)
     {
@@ -117,12 +120,16 @@ TEST_F (StateTextRefusal, HostileStatesAreRefusedAtOnceAndChangeNothing)
         const auto milliseconds = watchdog.time (state.name, [&] { restoreState (processor, blob); });
 
         EXPECT_LT (milliseconds, maxInputMilliseconds);
+        slowestMilliseconds = std::max (slowestMilliseconds, milliseconds);
         EXPECT_EQ (saveState (processor), before);
         EXPECT_FALSE (processor.stateRestored);
         EXPECT_FALSE (processor.loadingState);
         EXPECT_FALSE (processor.oscReceiveSettingsRestored);
         EXPECT_FALSE (processor.oscSendSettingsRestored);
     }
+
+    std::cout << "[ refused  ] " << std::size (hostileStates) << " hostile states; slowest " << slowestMilliseconds
+              << " ms" << std::endl;
 
     // The refusals left the instance whole: its first real restore still takes everything.
     MorvaneProcessor source { false };
