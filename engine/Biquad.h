@@ -36,21 +36,16 @@ public:
         return y;
     }
 
-    // processSample over a block; input and output may be the same array.
-    void processBlock (const float* input, float* output, int numSamples)
+    // The state, for code that runs several filters side by side.
+    void getState (float& state1, float& state2) const
     {
-        const auto c = coefficients;
-        auto z1 = s1, z2 = s2;
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto x = input[n];
-            const auto y = c.b0 * x + z1;
-            z1 = c.b1 * x - c.a1 * y + z2;
-            z2 = c.b2 * x - c.a2 * y;
-            output[n] = y;
-        }
-        s1 = z1;
-        s2 = z2;
+        state1 = s1;
+        state2 = s2;
+    }
+    void setState (float state1, float state2)
+    {
+        s1 = state1;
+        s2 = state2;
     }
 
 private:

@@ -66,3 +66,33 @@ void NearFieldFilterBank::update (int tap, float distance, int order)
 
     tuned = smoothed;
 }
+
+void NearFieldFilterBank::processOrders (int tap, int order, const float* input, float* const* outputs, int numSamples)
+{
+    order = std::clamp (order, 0, maximumOrder);
+    auto& filters = allPassBank[(std::size_t) tap];
+
+    std::array<Biquad::Coefficients, maximumOrder> c {};
+    std::array<float, maximumOrder> z1 {}, z2 {};
+    for (int m = 0; m < order; ++m)
+    {
+        c[(std::size_t) m] = filters[(std::size_t) m].getCoefficients();
+        filters[(std::size_t) m].getState (z1[(std::size_t) m], z2[(std::size_t) m]);
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto x = input[n];
+        for (int m = 0; m < order; ++m)
+        {
+            const auto& k = c[(std::size_t) m];
+            const auto y = k.b0 * x + z1[(std::size_t) m];
+            z1[(std::size_t) m] = k.b1 * x - k.a1 * y + z2[(std::size_t) m];
+            z2[(std::size_t) m] = k.b2 * x - k.a2 * y;
+            outputs[m][n] = y;
+        }
+    }
+
+    for (int m = 0; m < order; ++m)
+        filters[(std::size_t) m].setState (z1[(std::size_t) m], z2[(std::size_t) m]);
+}

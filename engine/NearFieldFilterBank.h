@@ -9,7 +9,7 @@
 // first-order filter that scales order m at low frequencies by about r / 1.5 (r the object's
 // distance in metres, 0..10 for the distance 0..1) and passes high frequencies unchanged. Each
 // object's distance is smoothed per block and its filters are re-tuned when it moved by more than
-// 1 cm. prepare runs on a non-audio thread; update, processSample and processBlock on the audio thread, without
+// 1 cm. prepare runs on a non-audio thread; update, processSample and processOrders on the audio thread, without
 // allocating.
 class NearFieldFilterBank
 {
@@ -31,11 +31,10 @@ public:
 
     // Order 1..6; one call per sample period for every order the encoding uses.
     float processSample (int tap, int order, float x) { return allPassBank[(std::size_t) tap][(std::size_t) order - 1].processSample (x); }
-    // processSample over a block of one order.
-    void processBlock (int tap, int order, const float* input, float* output, int numSamples)
-    {
-        allPassBank[(std::size_t) tap][(std::size_t) order - 1].processBlock (input, output, numSamples);
-    }
+    // processSample over a block for orders 1 .. order (at most 6) at once: order m's output
+    // goes to outputs[m - 1]. The orders' recursions are independent, so running them side by
+    // side keeps the processor busy where one alone would wait for each sample.
+    void processOrders (int tap, int order, const float* input, float* const* outputs, int numSamples);
 
     // The filter that compensates order m for a source at distanceMetres.
     static Biquad::Coefficients nearFieldCoefficients (int order, float distanceMetres, double sampleRate);

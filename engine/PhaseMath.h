@@ -24,6 +24,16 @@ inline double wrapPhase (double x)
     return x - twoPiDouble * turns;
 }
 
+// The same in float, for |x| < 2^22.
+inline float wrapPhase (float x)
+{
+    constexpr float twoPi = 6.28318530717959f;
+    // Adding 1.5 · 2^23 rounds to the nearest integer.
+    constexpr float roundingShift = 12582912.0f;
+    const auto turns = (x * (1.0f / twoPi) + roundingShift) - roundingShift;
+    return x - twoPi * turns;
+}
+
 // The nearest integer to a non-negative x, halves away from zero as std::lround does.
 inline int roundNonNegative (double x)
 {

@@ -131,17 +131,29 @@ void PitchShifter::processBlock (float* samples, int numSamples, float semitones
         return;
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    // Sample n is written at ring slot w + n and the output is slot w + n + 1, not yet written
+    // in this block: chunk by chunk, every read of the chunk comes before its writes.
+    constexpr int chunk = 64;
+    std::array<float, chunk> input {};
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        inputRing[(size_t) inputWrite] = samples[n];
-        inputWrite = (inputWrite + 1) & inputMask;
-        samples[n] = inputRing[(size_t) inputWrite];
+        const auto count = std::min (chunk, numSamples - start);
+        for (int j = 0; j < count; ++j)
+        {
+            input[(size_t) j] = samples[start + j];
+            samples[start + j] = inputRing[(size_t) ((inputWrite + 1 + j) & inputMask)];
+        }
+        for (int j = 0; j < count; ++j)
+            inputRing[(size_t) ((inputWrite + j) & inputMask)] = input[(size_t) j];
+        inputWrite = (inputWrite + count) & inputMask;
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int n = 0; n < numSamples;)
     {
-        outputRing[(size_t) outputRead] = 0.0f;
-        outputRead = (outputRead + 1) & outputMask;
+        const auto count = std::min (numSamples - n, outputRingSize - outputRead);
+        std::fill_n (outputRing.begin() + outputRead, count, 0.0f);
+        outputRead = (outputRead + count) & outputMask;
+        n += count;
     }
 
     const auto counted = hopCounter + numSamples;
@@ -163,8 +175,12 @@ float PitchShifter::readOutput()
 
 void PitchShifter::processFrame (float ratio)
 {
-    for (int i = 0; i < frameSize; ++i)
-        fftFrame[(size_t) i] = inputRing[(size_t) ((inputWrite + i) & inputMask)] * window[(size_t) i];
+    // The ring from the oldest sample on, in its two contiguous parts.
+    const auto firstPart = frameSize - inputWrite;
+    for (int i = 0; i < firstPart; ++i)
+        fftFrame[(size_t) i] = inputRing[(size_t) (inputWrite + i)] * window[(size_t) i];
+    for (int i = firstPart; i < frameSize; ++i)
+        fftFrame[(size_t) i] = inputRing[(size_t) (i - firstPart)] * window[(size_t) i];
     fft->forward (fftFrame.data(), fftBuffer.data());
 
     analyse();
@@ -173,8 +189,11 @@ void PitchShifter::processFrame (float ratio)
     buildPhases (ratio, resetPhases);
     synthesise();
 
-    for (int i = 0; i < frameSize; ++i)
-        outputRing[(size_t) ((outputWrite + i) & outputMask)] += overlapAddGain * fftFrame[(size_t) i];
+    const auto untilWrap = std::min (frameSize, outputRingSize - outputWrite);
+    for (int i = 0; i < untilWrap; ++i)
+        outputRing[(size_t) (outputWrite + i)] += overlapAddGain * fftFrame[(size_t) i];
+    for (int i = untilWrap; i < frameSize; ++i)
+        outputRing[(size_t) (outputWrite + i - outputRingSize)] += overlapAddGain * fftFrame[(size_t) i];
 }
 
 void PitchShifter::analyse()
@@ -185,13 +204,13 @@ void PitchShifter::analyse()
         const auto im = fftBuffer[(size_t) (2 * k + 1)];
         const auto phase = PhaseMath::fastAtan2 (im, re);
 
-        // The expected advance k * pi/2 per hop, less whole turns.
-        auto deviation = (double) phase - (double) analysisPhase[(size_t) k] - (double) (k & 3) * halfPi;
-        deviation = wrapPhase (deviation);
+        // The expected advance k * pi/2 per hop, less whole turns. In float: the phases are
+        // within a few turns, and the frequency is a float of up to a thousand bins anyway.
+        const auto deviation = PhaseMath::wrapPhase (phase - analysisPhase[(size_t) k] - (float) (k & 3) * PhaseMath::halfPi);
 
         analysisPhase[(size_t) k] = phase;
         magnitude[(size_t) k] = std::sqrt (re * re + im * im);
-        trueFrequency[(size_t) k] = (float) (k + deviation / halfPi);
+        trueFrequency[(size_t) k] = (float) k + deviation * (1.0f / PhaseMath::halfPi);
     }
 }
 
@@ -237,32 +256,48 @@ void PitchShifter::shiftBins (float ratio)
 
 void PitchShifter::buildPhases (float ratio, bool resetPhases)
 {
-    const auto source = [ratio] (int bin) {
-        return (size_t) std::clamp (PhaseMath::roundNonNegative ((double) bin / ratio), 0, lastBin);
-    };
     const auto advanced = [this] (int bin) {
         return (float) wrapPhase ((double) synthesisPhase[(size_t) bin] + (double) shiftedFrequency[(size_t) bin] * halfPi);
     };
 
+    // The analysed bin each output bin takes its phase from.
+    for (int k = 0; k < numBins; ++k)
+        sourceBins[(size_t) k] = std::clamp (PhaseMath::roundNonNegative ((double) k / ratio), 0, lastBin);
+
     if (resetPhases)
     {
         for (int k = 0; k < numBins; ++k)
-            newPhase[(size_t) k] = analysisPhase[source (k)];
+            newPhase[(size_t) k] = analysisPhase[(size_t) sourceBins[(size_t) k]];
 
         synthesisPhase = newPhase;
         return;
     }
 
-    int numPeaks = 0;
+    // The peaks of the shifted magnitudes: above the floor, above the bin below (bin 0 has none)
+    // and not below the bin above (the last bin has none, so it is no peak).
     for (int k = 0; k < lastBin; ++k)
     {
         const auto m = shiftedMagnitude[(size_t) k];
-        const auto risesFromBelow = k == 0 || shiftedMagnitude[(size_t) (k - 1)] < m;
-        if (risesFromBelow && m >= shiftedMagnitude[(size_t) (k + 1)] && m > peakFloor)
-            peaks[(size_t) numPeaks++] = k;
+        const auto risesFromBelow = (k == 0) | (shiftedMagnitude[(size_t) (k == 0 ? 0 : k - 1)] < m);
+        isPeak[(size_t) k] = risesFromBelow & (m >= shiftedMagnitude[(size_t) (k + 1)]) & (m > peakFloor);
+    }
+    isPeak[lastBin] = false;
+
+    // The nearest peak at or below every bin, and at or above it (-1: none).
+    int below = -1;
+    for (int k = 0; k < numBins; ++k)
+    {
+        below = isPeak[(size_t) k] ? k : below;
+        peakBelow[(size_t) k] = below;
+    }
+    int above = -1;
+    for (int k = lastBin; k >= 0; --k)
+    {
+        above = isPeak[(size_t) k] ? k : above;
+        peakAbove[(size_t) k] = above;
     }
 
-    if (numPeaks == 0)
+    if (below < 0)
     {
         for (int k = 0; k < numBins; ++k)
             newPhase[(size_t) k] = advanced (k);
@@ -271,29 +306,20 @@ void PitchShifter::buildPhases (float ratio, bool resetPhases)
         return;
     }
 
-    for (int j = 0; j < numPeaks; ++j)
-        newPhase[(size_t) peaks[(size_t) j]] = advanced (peaks[(size_t) j]);
+    for (int k = 0; k < numBins; ++k)
+        if (isPeak[(size_t) k])
+            newPhase[(size_t) k] = advanced (k);
 
     // Identity phase locking: every other bin keeps its analysed phase offset from its nearest
     // peak (the lower one on a tie).
-    int j = 0;
     for (int k = 0; k < numBins; ++k)
     {
-        while (j + 1 < numPeaks && peaks[(size_t) (j + 1)] <= k)
-            ++j;
-
-        auto peak = peaks[(size_t) j];
-        if (peak == k)
+        if (isPeak[(size_t) k])
             continue;
 
-        if (k > peak && j + 1 < numPeaks)
-        {
-            const auto next = peaks[(size_t) (j + 1)];
-            if (next - k < k - peak)
-                peak = next;
-        }
-
-        const auto offset = (double) analysisPhase[source (k)] - (double) analysisPhase[source (peak)];
+        const auto lower = peakBelow[(size_t) k], upper = peakAbove[(size_t) k];
+        const auto peak = lower < 0 || (upper >= 0 && upper - k < k - lower) ? upper : lower;
+        const auto offset = (double) analysisPhase[(size_t) sourceBins[(size_t) k]] - (double) analysisPhase[(size_t) sourceBins[(size_t) peak]];
         newPhase[(size_t) k] = (float) wrapPhase ((double) newPhase[(size_t) peak] + offset);
     }
 

@@ -92,7 +92,10 @@ private:
     std::array<float, numBins> shiftedMagnitude {};
     std::array<float, numBins> shiftedFrequency {};
     std::array<float, numBins> newPhase {};
-    std::array<int, numBins> peaks {};
+    std::array<int, numBins> sourceBins {};
+    std::array<bool, numBins> isPeak {};
+    std::array<int, numBins> peakBelow {};
+    std::array<int, numBins> peakAbove {};
     // The FFT runs out of place: the frame in the time domain and its bins (interleaved complex).
     alignas (RealFft::bufferAlignment) std::array<float, frameSize> fftFrame {};
     alignas (RealFft::bufferAlignment) std::array<float, 2 * numBins> fftBuffer {};

@@ -53,24 +53,24 @@ void StereoDelayLine::readBlock (ReadChannel channel, const float* positions, fl
             t[(size_t) j] = between ? 1.0f - fraction : 0.0f;
         }
 
-        const auto gather = [&] (const float* line, float weight) {
+        const auto gather = [&] (auto sampleAt) {
             for (int j = 0; j < count; ++j)
             {
                 const auto i = k[(size_t) j];
-                y0[(size_t) j] += weight * line[(size_t) ((i - 1) & mask)];
-                y1[(size_t) j] += weight * line[(size_t) (i & mask)];
-                y2[(size_t) j] += weight * line[(size_t) ((i + 1) & mask)];
-                y3[(size_t) j] += weight * line[(size_t) ((i + 2) & mask)];
+                y0[(size_t) j] = sampleAt ((size_t) ((i - 1) & mask));
+                y1[(size_t) j] = sampleAt ((size_t) (i & mask));
+                y2[(size_t) j] = sampleAt ((size_t) ((i + 1) & mask));
+                y3[(size_t) j] = sampleAt ((size_t) ((i + 2) & mask));
             }
         };
-        for (auto* y : { &y0, &y1, &y2, &y3 })
-            std::fill_n (y->begin(), count, 0.0f);
         // The mono read interpolates the mean of both lines: the interpolation is linear, so
         // this differs from the mean of the two interpolations by rounding only.
-        if (channel != ReadChannel::right)
-            gather (left, channel == ReadChannel::mono ? 0.5f : 1.0f);
-        if (channel != ReadChannel::left)
-            gather (right, channel == ReadChannel::mono ? 0.5f : 1.0f);
+        if (channel == ReadChannel::left)
+            gather ([left] (size_t i) { return left[i]; });
+        else if (channel == ReadChannel::right)
+            gather ([right] (size_t i) { return right[i]; });
+        else
+            gather ([left, right] (size_t i) { return 0.5f * (left[i] + right[i]); });
 
         for (int j = 0; j < count; ++j)
         {

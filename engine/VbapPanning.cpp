@@ -89,12 +89,18 @@ void tripletGains (Vector3 source, const PanningContext& context, float* gains, 
             sums[(size_t) j] = usable ? g0 + g1 + g2 : unusable;
         }
 
+        // The chunk's smallest sum in four independent runs; only a chunk that improves on the
+        // best so far is searched for the first triplet with that sum.
+        std::array<float, 4> smallest { unusable, unusable, unusable, unusable };
         for (int j = 0; j < count; ++j)
-            if (sums[(size_t) j] < bestSum)
-            {
-                bestSum = sums[(size_t) j];
-                best = start + j;
-            }
+            smallest[(size_t) (j & 3)] = std::min (smallest[(size_t) (j & 3)], sums[(size_t) j]);
+        const auto chunkSmallest = std::min ({ smallest[0], smallest[1], smallest[2], smallest[3] });
+
+        if (chunkSmallest < bestSum)
+        {
+            bestSum = chunkSmallest;
+            best = start + (int) (std::find (sums.begin(), sums.begin() + count, chunkSmallest) - sums.begin());
+        }
     }
 
     if (best < 0)

@@ -491,6 +491,7 @@ private:
     std::vector<float> outputFadeGains, outputWetGains, outputDryGains;
     // The render paths' per-channel sums: renderSumChannels channels of one block each.
     static constexpr int renderSumChannels = SpeakerLayout::maxSpeakers + 1;
+    static_assert (renderSumChannels >= SphericalHarmonics::maxOrder, "room for every order's filtered signal");
     std::vector<float> renderSums;
 
     // Values each render path reached at the end of the previous block; gains glide from them.

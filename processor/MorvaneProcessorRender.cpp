@@ -175,6 +175,9 @@ void MorvaneProcessor::renderSpeakers (juce::AudioBuffer<float>& buffer, int num
         {
             auto* sum = sumAt (j);
             const auto from = previous[(size_t) j], to = current[(size_t) j];
+            // Most panners feed few speakers: a speaker silent at both ends would only add zeros.
+            if (from == 0.0f && to == 0.0f)
+                continue;
             for (int n = 0; n < numSamples; ++n)
                 sum[n] += s[n] * glide (from, to, (float) n * scale);
         }
@@ -387,20 +390,24 @@ void MorvaneProcessor::renderAmbisonic (juce::AudioBuffer<float>& buffer, int nu
 
     renderTaps (numSamples, [&] (int i, const float* y, const float* fade) {
         auto* d = tapPositions.data(); // the positions are read already
-        auto* q = renderSums.data();
         const auto from = previousDistanceGains[(size_t) i], to = distanceGains[(size_t) i];
         for (int n = 0; n < numSamples; ++n)
             d[n] = glide (from, to, (float) n * scale) * y[n] * fade[n];
+
+        // Order m's near-field filtered signal.
+        std::array<float*, SphericalHarmonics::maxOrder> q {};
+        for (int m = 1; m <= order; ++m)
+            q[(size_t) m - 1] = renderSums.data() + (size_t) (m - 1) * (size_t) numSamples;
+        allPassBank.processOrders (i, order, d, q.data(), numSamples);
 
         const auto& previous = previousAmbisonicCoefficients[(size_t) i];
         const auto& current = ambisonicCoefficients[(size_t) i];
         addInto (0, d, previous[0], current[0]);
         for (int m = 1; m <= order; ++m)
         {
-            allPassBank.processBlock (i, m, d, q, numSamples);
             const auto last = std::min (SphericalHarmonics::channelsForOrder (m), channelCount);
             for (int k = m * m; k < last; ++k)
-                addInto (k, q, previous[(size_t) k], current[(size_t) k]);
+                addInto (k, q[(size_t) m - 1], previous[(size_t) k], current[(size_t) k]);
         }
     });
 
