@@ -83,6 +83,7 @@ void CrossfadingConvolver::clear()
 
 void CrossfadingConvolver::setImpulseResponse (const float* samples, int length)
 {
+    jassert (numChannels == 1);
     const std::array<const float*, maxChannels> responses { samples, samples };
     setImpulseResponses (responses.data(), length);
 }
@@ -146,6 +147,7 @@ void CrossfadingConvolver::load (Slot& slot, const float* const* responses, int 
 
 void CrossfadingConvolver::process (const float* inputSamples, float* output, int numSamples)
 {
+    jassert (numChannels == 1);
     float* const outputs[maxChannels] { output, nullptr };
     process (inputSamples, outputs, numSamples);
 }
