@@ -386,6 +386,15 @@ juce::var summarise (const HostedPlugin& plugin, const LayoutRequest& layout, co
     return summary;
 }
 
+// The transport the render options describe: tempo, start position, playing or stopped.
+void setUpPlayHead (HostPlayHead& playHead, const Arguments& args, double sampleRate)
+{
+    playHead.setSampleRate (sampleRate);
+    playHead.setTempo (number (args, "--tempo", playHead.getTempo()));
+    playHead.setPositionSamples ((juce::int64) number (args, "--position", 0));
+    playHead.setPlaying (! args.hasFlag ("--stopped"));
+}
+
 int runRender (PluginHost& host, const Arguments& args)
 {
     if (args.positionals.size() != 1)
@@ -414,10 +423,7 @@ int runRender (PluginHost& host, const Arguments& args)
         return fail ("cannot prepare: " + plugin->getLastError());
 
     HostPlayHead playHead;
-    playHead.setSampleRate (input.sampleRate);
-    playHead.setTempo (number (args, "--tempo", playHead.getTempo()));
-    playHead.setPositionSamples ((juce::int64) number (args, "--position", 0));
-    playHead.setPlaying (! args.hasFlag ("--stopped"));
+    setUpPlayHead (playHead, args, input.sampleRate);
 
     const auto output = OfflineRenderer::render (*plugin, input.audio, playHead,
                                                  { blockSize, (int) number (args, "--message-loop-ms", defaultMessageLoopMs) });
@@ -464,10 +470,7 @@ int runSnapshot (PluginHost& host, const Arguments& args)
         return fail ("cannot prepare: " + plugin->getLastError());
 
     HostPlayHead playHead;
-    playHead.setSampleRate (input.sampleRate);
-    playHead.setTempo (number (args, "--tempo", playHead.getTempo()));
-    playHead.setPositionSamples ((juce::int64) number (args, "--position", 0));
-    playHead.setPlaying (! args.hasFlag ("--stopped"));
+    setUpPlayHead (playHead, args, input.sampleRate);
 
     EditorSnapshot::Settings settings;
     settings.settleMs = (int) number (args, "--settle-ms", settings.settleMs);
