@@ -543,7 +543,7 @@ void MorvaneEditor::timerCallback()
         updatePresetButtonText();
     // An index outside the list leaves the button as it is.
     const auto& presets = morvaneProcessor.presets;
-    if (const auto index = morvaneProcessor.currentPresetIndex;
+    if (const int index = morvaneProcessor.currentPresetIndex;
         juce::isPositiveAndBelow (index, presets.size()) && presetButton.getButtonText() != presets.getReference (index).name)
         presetButton.setButtonText (presets.getReference (index).name);
 
@@ -1280,7 +1280,7 @@ void MorvaneEditor::updateUndoRedoButtons()
 void MorvaneEditor::updatePresetButtonText()
 {
     const auto names = morvaneProcessor.getPresetNames();
-    const auto index = morvaneProcessor.currentPresetIndex;
+    const int index = morvaneProcessor.currentPresetIndex;
     presetButton.setButtonText (juce::isPositiveAndBelow (index, names.size()) ? names[index] : juce::String ("Preset..."));
 }
 
@@ -1814,7 +1814,7 @@ bool MorvaneEditor::stateMatchesHistory() const
     current.setProperty (names::configHrtfProfile, morvaneProcessor.configHrtfProfile.load(), nullptr);
     current.setProperty (names::configOutputFormat, morvaneProcessor.configOutputFormat.load(), nullptr);
     current.setProperty (names::configInputFormat, morvaneProcessor.configInputFormat.load(), nullptr);
-    current.setProperty (names::presetIndex, morvaneProcessor.currentPresetIndex, nullptr);
+    current.setProperty (names::presetIndex, morvaneProcessor.currentPresetIndex.load(), nullptr);
     current.setProperty (names::transactionName, stored.getProperty (names::transactionName), nullptr);
     return current.isEquivalentTo (stored);
 }

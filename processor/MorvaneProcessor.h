@@ -331,7 +331,9 @@ public:
     // The local address the receiver binds; empty binds every interface, so that controllers
     // elsewhere on the network reach the plug-in. Not saved.
     juce::String oscReceiveBindAddress;
-    bool globalDrawerOpen = false;
+    // Atomic, as is currentPresetIndex: a restore on the host's thread writes both while an editor
+    // on the plug-in's own message thread (JUCE's Linux wrapper) reads them.
+    std::atomic<bool> globalDrawerOpen { false };
     bool oscReceiverConnected = false;
     bool oscReceiveEnabled = false;
     bool lastOscReceiveEnabled = false;
@@ -419,7 +421,7 @@ public:
     // run on two threads (the host's and the message thread); never taken by the audio thread.
     std::mutex hrtfPrepareMutex;
 
-    int currentPresetIndex = 0;
+    std::atomic<int> currentPresetIndex { 0 };
     juce::Array<Preset> presets;
     // Indices into `presets` in the grouped listing's order; previous and next step through it.
     juce::Array<int> presetDisplayOrder;

@@ -100,8 +100,8 @@ void MorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
         const std::lock_guard<std::recursive_mutex> oscLock (oscMutex);
         state.setProperty (names::oscReceiveEnabled, oscReceiveEnabled, nullptr);
         state.setProperty (names::oscReceivePort, oscReceivePort, nullptr);
-        state.setProperty (names::globalDrawerOpen, globalDrawerOpen, nullptr);
-        state.setProperty (names::currentPresetIndex, currentPresetIndex, nullptr);
+        state.setProperty (names::globalDrawerOpen, globalDrawerOpen.load(), nullptr);
+        state.setProperty (names::currentPresetIndex, currentPresetIndex.load(), nullptr);
         state.setProperty (names::oscSendEnabled, oscSendEnabled, nullptr);
         state.setProperty (names::oscSendPort, oscSendPort, nullptr);
         state.setProperty (names::oscSendIP, oscSendIP, nullptr);

@@ -246,7 +246,7 @@ TEST_F (PresetMenuTest, EveryLoadClearsTheOffsetsNamesTheButtonAndLeavesOneEntry
         editor->globalTapDrawer.setOffset (0, 30.0f);
         editor->globalTapDrawer.setOffset (4, 0.5f);
         const auto entries = historySize();
-        const auto before = processor->currentPresetIndex;
+        const int before = processor->currentPresetIndex;
 
         c.choose (*editor);
 
@@ -315,7 +315,7 @@ TEST_F (PresetMenuTest, AMenuOpenWhenTheEditorClosesDeliversNothing)
     ASSERT_EQ (numModal(), 1) << "the menu is open";
 
     const auto deliver = editor->presetMenuResultHandler();
-    const auto current = processor->currentPresetIndex;
+    const int current = processor->currentPresetIndex;
     const auto entries = historySize();
 
     window.reset();
