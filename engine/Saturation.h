@@ -55,7 +55,8 @@ inline float fastTanh (float x)
 
     std::int32_t shiftedBits;
     std::memcpy (&shiftedBits, &shifted, sizeof (shiftedBits));
-    const auto powerBits = (shiftedBits - roundingShiftBits + exponentBias) << mantissaBits;
+    // Shifted unsigned: for a NaN input (whose result is thrown away) the bits are arbitrary.
+    const auto powerBits = static_cast<std::uint32_t> (shiftedBits - roundingShiftBits + exponentBias) << mantissaBits;
     float power; // 2^k
     std::memcpy (&power, &powerBits, sizeof (power));
 

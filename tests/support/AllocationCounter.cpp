@@ -3,17 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-// The C allocator itself is replaced, so that every heap call on a thread is seen: operator new
-// (which calls malloc), and the C calls that libraries such as FFTW make directly. The
-// replacements forward to glibc's own allocator.
-extern "C"
-{
-void* __libc_malloc (std::size_t size);
-void* __libc_calloc (std::size_t count, std::size_t size);
-void* __libc_realloc (void* p, std::size_t size);
-void* __libc_memalign (std::size_t alignment, std::size_t size);
-void __libc_free (void* p);
-}
+// Every heap call on a thread is counted: operator new (which calls malloc), and the C calls that
+// libraries such as FFTW make directly. Normally the C allocator itself is replaced by functions
+// that forward to glibc's own. Under a sanitizer, whose runtime owns malloc, the runtime's
+// allocation hooks count instead.
 
 namespace
 {
@@ -26,7 +19,42 @@ void countHeapCall()
     if (counting)
         ++heapCalls;
 }
+} // namespace
 
+#if MORVANE_SANITIZED
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*, std::size_t),
+                                                          void (*freeHook) (const volatile void*));
+
+namespace
+{
+void countAllocation (const volatile void*, std::size_t)
+{
+    countHeapCall();
+}
+
+void countRelease (const volatile void* p)
+{
+    if (p != nullptr)
+        countHeapCall();
+}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, countRelease);
+} // namespace
+
+#else
+
+extern "C"
+{
+void* __libc_malloc (std::size_t size);
+void* __libc_calloc (std::size_t count, std::size_t size);
+void* __libc_realloc (void* p, std::size_t size);
+void* __libc_memalign (std::size_t alignment, std::size_t size);
+void __libc_free (void* p);
+}
+
+namespace
+{
 bool isPowerOfTwoMultipleOfPointer (std::size_t alignment)
 {
     return alignment >= sizeof (void*) && (alignment & (alignment - 1)) == 0;
@@ -84,6 +112,8 @@ void* memalign (std::size_t alignment, std::size_t size)
     return __libc_memalign (alignment, size);
 }
 }
+
+#endif
 
 AllocationCounter::AllocationCounter() : startCount (heapCalls), wasCounting (counting)
 {
