@@ -44,13 +44,15 @@ Vector3 speakerVector (const SpeakerLayout& layout, int index) noexcept
     return directionToVector (speaker.azimuth, speaker.elevation);
 }
 
-void nearestSpeakerGains (Vector3 source, const SpeakerLayout& layout, float* gains, int speakerCount) noexcept
+// Speaker vectors come from the layout's angles, or from the triplet list where it keeps them.
+template <typename SpeakerVectorOf>
+void nearestSpeakerGains (Vector3 source, SpeakerVectorOf vectorOf, float* gains, int speakerCount) noexcept
 {
     int nearest = -1;
     float bestDot = -2.0f;
     for (int i = 0; i < speakerCount; ++i)
     {
-        const auto d = dot (source, speakerVector (layout, i));
+        const auto d = dot (source, vectorOf (i));
         if (d > bestDot)
         {
             bestDot = d;
@@ -155,7 +157,7 @@ void tripletGains (Vector3 source, const PanningContext& context, float* gains, 
 
     if (best < 0)
     {
-        nearestSpeakerGains (source, *context.layout, gains, speakerCount);
+        nearestSpeakerGains (source, [&] (int i) { return list.speakerVector (*context.layout, i); }, gains, speakerCount);
         return;
     }
 
@@ -260,7 +262,8 @@ void VbapPanning::computeGains (float azimuthRad, float elevationRad, const Pann
     if (context.tripletList != nullptr && context.tripletCount > 0)
         tripletGains (directionToVector (azimuthRad, elevationRad), context, gains, speakerCount);
     else if (hasElevatedSpeaker (*context.layout))
-        nearestSpeakerGains (directionToVector (azimuthRad, elevationRad), *context.layout, gains, speakerCount);
+        nearestSpeakerGains (directionToVector (azimuthRad, elevationRad),
+                             [&] (int i) { return speakerVector (*context.layout, i); }, gains, speakerCount);
     else
         pairGains (azimuthRad, *context.layout, gains, speakerCount);
 }

@@ -113,6 +113,15 @@ void buildVbapTriplets (const SpeakerLayout& layoutRad, VbapTripletList& triplet
             }
 
     triplets.buildCells();
+    triplets.setSpeakers (layoutRad, vectors);
+}
+
+void VbapTripletList::setSpeakers (const SpeakerLayout& layoutRad,
+                                   const std::array<Vector3, SpeakerLayout::maxSpeakers>& vectors) noexcept
+{
+    keptSpeakerCount = std::clamp (layoutRad.speakerCount, 0, SpeakerLayout::maxSpeakers);
+    keptSpeakers = layoutRad.speakers;
+    keptVectors = vectors;
 }
 
 int VbapTripletList::cellOf (Vector3 direction) const noexcept

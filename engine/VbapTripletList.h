@@ -20,6 +20,7 @@ public:
     {
         count = 0;
         cellsBuilt = false;
+        keptSpeakerCount = 0;
     }
 
     // Ignored once the list is full (the capacity covers every triple of 16 speakers).
@@ -69,11 +70,28 @@ public:
     int cellOf (Vector3 direction) const noexcept;
     const CandidateMask& candidates (int cell) const noexcept { return cellCandidates[(size_t) cell]; }
 
+    // Keeps the direction vector of each speaker the triplets were made from, with its angles.
+    void setSpeakers (const SpeakerLayout& layoutRad, const std::array<Vector3, SpeakerLayout::maxSpeakers>& vectors) noexcept;
+
+    // The vector of speaker index of a layout: the kept one while the speaker has the angles it
+    // was kept with, otherwise made from the layout's angles. The same value either way.
+    Vector3 speakerVector (const SpeakerLayout& layoutRad, int index) const noexcept
+    {
+        const auto& speaker = layoutRad.speakers[(size_t) index];
+        const auto& kept = keptSpeakers[(size_t) index];
+        if (index < keptSpeakerCount && speaker.azimuth == kept.azimuth && speaker.elevation == kept.elevation)
+            return keptVectors[(size_t) index];
+        return directionToVector (speaker.azimuth, speaker.elevation);
+    }
+
 private:
     std::array<VbapTriplet, capacity> items {};
     std::array<std::array<float, capacity>, matrixEntries> entries {};
     std::array<int, capacity> highestSpeakers {};
     std::array<CandidateMask, numCells> cellCandidates {};
+    std::array<SpeakerPosition, SpeakerLayout::maxSpeakers> keptSpeakers {};
+    std::array<Vector3, SpeakerLayout::maxSpeakers> keptVectors {};
+    int keptSpeakerCount = 0;
     int count = 0;
     bool cellsBuilt = false;
 };

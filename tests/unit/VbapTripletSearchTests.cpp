@@ -157,3 +157,20 @@ TEST (VbapTripletSearch, DirectionsOffTheUnitSphereAreNotLookedUp)
     copy.add (list[0]);
     EXPECT_EQ (copy.cellOf ({ 0.0f, 1.0f, 0.0f }), -1);
 }
+
+TEST (VbapTripletSearch, KeptSpeakerVectorsAreThoseOfTheLayoutsAngles)
+{
+    const auto layout = makeOutputLayout (15);
+    const auto& list = layout->triplets;
+    const auto same = [] (Vector3 a, Vector3 b) { return std::memcmp (&a, &b, sizeof (Vector3)) == 0; };
+
+    // The layout the list was built from, and one whose speaker 3 has moved since.
+    auto moved = layout->layout;
+    moved.speakers[3].azimuth += 0.1f;
+    for (const auto* speakers : { &layout->layout, &moved })
+        for (int i = 0; i < speakers->speakerCount; ++i)
+        {
+            const auto& s = speakers->speakers[(size_t) i];
+            EXPECT_TRUE (same (list.speakerVector (*speakers, i), directionToVector (s.azimuth, s.elevation))) << i;
+        }
+}
