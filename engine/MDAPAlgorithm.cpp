@@ -21,12 +21,30 @@ constexpr int numVirtualSources = 8;
 constexpr float poleThreshold = 0.9f;
 constexpr float minimumLength = 1.0e-6f;
 
-// Rodrigues' rotation of v about the unit axis k by angle.
-Vector3 rotate (Vector3 v, Vector3 k, float angle) noexcept
+// Rodrigues' rotation of v about the unit axis k by the angle whose cosine and sine are given.
+Vector3 rotate (Vector3 v, Vector3 k, float cosAngle, float sinAngle) noexcept
 {
-    const auto c = std::cos (angle);
-    return v * c + cross (k, v) * std::sin (angle) + k * (dot (k, v) * (1.0f - c));
+    return v * cosAngle + cross (k, v) * sinAngle + k * (dot (k, v) * (1.0f - cosAngle));
 }
+
+// Cosine and sine of each virtual source's angle around the cone, k times 45 degrees.
+struct ConeAngles
+{
+    std::array<float, numVirtualSources> cosines {};
+    std::array<float, numVirtualSources> sines {};
+};
+
+// Filled when the library loads, so the audio thread never waits for it.
+const ConeAngles coneAngles = [] {
+    ConeAngles a;
+    for (int k = 0; k < numVirtualSources; ++k)
+    {
+        const auto phi = (float) k * (juce::MathConstants<float>::twoPi / (float) numVirtualSources);
+        a.cosines[(size_t) k] = std::cos (phi);
+        a.sines[(size_t) k] = std::sin (phi);
+    }
+    return a;
+}();
 
 void addVbap (float azimuthRad, float elevationRad, const PanningContext& context, float* gains, int speakerCount) noexcept
 {
@@ -53,11 +71,12 @@ void MDAPAlgorithm::computeGains (const SourceDirection& direction, const Pannin
 
     addVbap (direction.azimuth, direction.elevation, context, gains, speakerCount);
 
-    for (int k = 0; k < numVirtualSources; ++k)
+    const auto cosSpread = std::cos (spreadRad);
+    const auto sinSpread = std::sin (spreadRad);
+    for (size_t k = 0; k < (size_t) numVirtualSources; ++k)
     {
-        const auto phi = (float) k * (juce::MathConstants<float>::twoPi / (float) numVirtualSources);
-        const auto axis = rotate (tangent, v, phi);
-        const auto d = normalisedIfLong (rotate (v, axis, spreadRad), minimumLength);
+        const auto axis = rotate (tangent, v, coneAngles.cosines[k], coneAngles.sines[k]);
+        const auto d = normalisedIfLong (rotate (v, axis, cosSpread, sinSpread), minimumLength);
         addVbap (std::atan2 (d.x, d.y), std::asin (std::clamp (d.z, -1.0f, 1.0f)), context, gains, speakerCount);
     }
 

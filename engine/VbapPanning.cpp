@@ -9,12 +9,16 @@
 #include <cmath>
 #include <limits>
 
+#if defined(_MSC_VER)
+    #include <intrin.h>
+#endif
+
 namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
-// Gains this far below zero still count as inside a triplet (rounding at its edges).
-constexpr float tripletTolerance = 1.0e-6f;
+constexpr float tripletTolerance = VbapTripletList::insideTolerance;
+constexpr float unusableSum = std::numeric_limits<float>::infinity();
 constexpr float minimumPairSpan = 1.0e-6f;
 // Beyond this many turns the azimuth is wrapped in one step instead of turn by turn.
 constexpr float maximumStepwiseWrap = 16.0f * twoPi;
@@ -40,13 +44,15 @@ Vector3 speakerVector (const SpeakerLayout& layout, int index) noexcept
     return directionToVector (speaker.azimuth, speaker.elevation);
 }
 
-void nearestSpeakerGains (Vector3 source, const SpeakerLayout& layout, float* gains, int speakerCount) noexcept
+// Speaker vectors come from the layout's angles, or from the triplet list where it keeps them.
+template <typename SpeakerVectorOf>
+void nearestSpeakerGains (Vector3 source, SpeakerVectorOf vectorOf, float* gains, int speakerCount) noexcept
 {
     int nearest = -1;
     float bestDot = -2.0f;
     for (int i = 0; i < speakerCount; ++i)
     {
-        const auto d = dot (source, speakerVector (layout, i));
+        const auto d = dot (source, vectorOf (i));
         if (d > bestDot)
         {
             bestDot = d;
@@ -58,40 +64,38 @@ void nearestSpeakerGains (Vector3 source, const SpeakerLayout& layout, float* ga
         gains[nearest] = 1.0f;
 }
 
-void tripletGains (Vector3 source, const PanningContext& context, float* gains, int speakerCount) noexcept
+// The sum of triplet t's gains for the source when all three are (nearly) positive, otherwise
+// infinity. Both searches below go through this one expression, so they round alike.
+inline float qualifyingSum (const std::array<const float*, VbapTripletList::matrixEntries>& m, const int* highest, int t,
+                            Vector3 source, int speakerCount) noexcept
 {
-    // The first triplet of the smallest gain sum among those whose gains are all (nearly)
-    // positive. In chunks: every triplet's sum first, without branches (a triplet that does not
-    // qualify gets an infinite sum), then the search, whose branch is rarely taken.
+    const auto g0 = m[0][t] * source.x + m[1][t] * source.y + m[2][t] * source.z;
+    const auto g1 = m[3][t] * source.x + m[4][t] * source.y + m[5][t] * source.z;
+    const auto g2 = m[6][t] * source.x + m[7][t] * source.y + m[8][t] * source.z;
+    const auto usable = highest[t] < speakerCount && g0 >= -tripletTolerance && g1 >= -tripletTolerance
+                        && g2 >= -tripletTolerance;
+    return usable ? g0 + g1 + g2 : unusableSum;
+}
+
+// Over every triplet of the list. In chunks: every triplet's sum first, without branches, then the
+// search, whose branch is rarely taken.
+int searchAllTriplets (const std::array<const float*, VbapTripletList::matrixEntries>& m, const int* highest,
+                       int tripletCount, Vector3 source, int speakerCount) noexcept
+{
     constexpr int chunk = 32;
-    constexpr float unusable = std::numeric_limits<float>::infinity();
     std::array<float, chunk> sums {};
     int best = -1;
-    float bestSum = unusable;
+    float bestSum = unusableSum;
 
-    const auto& list = *context.tripletList;
-    std::array<const float*, VbapTripletList::matrixEntries> m {};
-    for (size_t e = 0; e < m.size(); ++e)
-        m[e] = list.entry (e);
-    const auto* highest = list.highestSpeaker();
-
-    for (int start = 0; start < context.tripletCount; start += chunk)
+    for (int start = 0; start < tripletCount; start += chunk)
     {
-        const auto count = std::min (chunk, context.tripletCount - start);
+        const auto count = std::min (chunk, tripletCount - start);
         for (int j = 0; j < count; ++j)
-        {
-            const auto t = start + j;
-            const auto g0 = m[0][t] * source.x + m[1][t] * source.y + m[2][t] * source.z;
-            const auto g1 = m[3][t] * source.x + m[4][t] * source.y + m[5][t] * source.z;
-            const auto g2 = m[6][t] * source.x + m[7][t] * source.y + m[8][t] * source.z;
-            const auto usable = highest[t] < speakerCount && g0 >= -tripletTolerance && g1 >= -tripletTolerance
-                                && g2 >= -tripletTolerance;
-            sums[(size_t) j] = usable ? g0 + g1 + g2 : unusable;
-        }
+            sums[(size_t) j] = qualifyingSum (m, highest, start + j, source, speakerCount);
 
         // The chunk's smallest sum in four independent runs; only a chunk that improves on the
         // best so far is searched for the first triplet with that sum.
-        std::array<float, 4> smallest { unusable, unusable, unusable, unusable };
+        std::array<float, 4> smallest { unusableSum, unusableSum, unusableSum, unusableSum };
         for (int j = 0; j < count; ++j)
             smallest[(size_t) (j & 3)] = std::min (smallest[(size_t) (j & 3)], sums[(size_t) j]);
         const auto chunkSmallest = std::min ({ smallest[0], smallest[1], smallest[2], smallest[3] });
@@ -102,10 +106,58 @@ void tripletGains (Vector3 source, const PanningContext& context, float* gains, 
             best = start + (int) (std::find (sums.begin(), sums.begin() + count, chunkSmallest) - sums.begin());
         }
     }
+    return best;
+}
+
+// Index of the lowest set bit of a non-zero word.
+inline int lowestBit (std::uint64_t bits) noexcept
+{
+#if defined(_MSC_VER)
+    unsigned long index = 0;
+    _BitScanForward64 (&index, bits);
+    return (int) index;
+#else
+    return __builtin_ctzll (bits);
+#endif
+}
+
+// Over the candidates of one cell, in list order.
+int searchCandidates (const std::array<const float*, VbapTripletList::matrixEntries>& m, const int* highest,
+                      const VbapTripletList::CandidateMask& candidates, Vector3 source, int speakerCount) noexcept
+{
+    int best = -1;
+    float bestSum = unusableSum;
+    for (size_t word = 0; word < candidates.size(); ++word)
+        for (auto bits = candidates[word]; bits != 0; bits &= bits - 1)
+        {
+            const auto t = (int) word * VbapTripletList::maskBits + lowestBit (bits);
+            const auto sum = qualifyingSum (m, highest, t, source, speakerCount);
+            if (sum < bestSum)
+            {
+                bestSum = sum;
+                best = t;
+            }
+        }
+    return best;
+}
+
+void tripletGains (Vector3 source, const PanningContext& context, float* gains, int speakerCount) noexcept
+{
+    // The first triplet of the smallest gain sum among those whose gains are all (nearly)
+    // positive. Only the candidates of the source's cell can hold it.
+    const auto& list = *context.tripletList;
+    std::array<const float*, VbapTripletList::matrixEntries> m {};
+    for (size_t e = 0; e < m.size(); ++e)
+        m[e] = list.entry (e);
+    const auto* highest = list.highestSpeaker();
+
+    const auto cell = context.tripletCount == list.size() ? list.cellOf (source) : -1;
+    const auto best = cell >= 0 ? searchCandidates (m, highest, list.candidates (cell), source, speakerCount)
+                                : searchAllTriplets (m, highest, context.tripletCount, source, speakerCount);
 
     if (best < 0)
     {
-        nearestSpeakerGains (source, *context.layout, gains, speakerCount);
+        nearestSpeakerGains (source, [&] (int i) { return list.speakerVector (*context.layout, i); }, gains, speakerCount);
         return;
     }
 
@@ -210,7 +262,8 @@ void VbapPanning::computeGains (float azimuthRad, float elevationRad, const Pann
     if (context.tripletList != nullptr && context.tripletCount > 0)
         tripletGains (directionToVector (azimuthRad, elevationRad), context, gains, speakerCount);
     else if (hasElevatedSpeaker (*context.layout))
-        nearestSpeakerGains (directionToVector (azimuthRad, elevationRad), *context.layout, gains, speakerCount);
+        nearestSpeakerGains (directionToVector (azimuthRad, elevationRad),
+                             [&] (int i) { return speakerVector (*context.layout, i); }, gains, speakerCount);
     else
         pairGains (azimuthRad, *context.layout, gains, speakerCount);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -11,6 +12,57 @@ namespace
 constexpr float tripletElevationThresholdRad = 0.01f;
 // Triples flatter than this cannot pan a direction between their speakers.
 constexpr float minimumDeterminant = 0.01f;
+
+// Bounds of the search cells. A direction whose largest component lies outside these is not
+// looked up; within them every component's size is at most maximumDominant and dividing by the
+// largest component scales a gain by at most 1 / minimumDominant.
+constexpr float minimumDominant = 0.5f;
+constexpr float maximumDominant = 2.0f;
+// Far more than the rounding of a gain (a few float steps of the row's absolute sum) ...
+constexpr double gainRoundingMargin = 1.0e-5;
+// ... and of a direction's position on its cube face.
+constexpr double cellEdgeMargin = 1.0e-3;
+
+// A direction on the cube around the listener: the face of its largest component (axis times two,
+// plus one for a negative component), the two other components divided by the largest one's size
+// (each in [-1, 1]), and that size.
+struct CubePoint
+{
+    int face;
+    float u;
+    float v;
+    float dominant;
+};
+
+CubePoint toCube (Vector3 d) noexcept
+{
+    const auto ax = std::abs (d.x);
+    const auto ay = std::abs (d.y);
+    const auto az = std::abs (d.z);
+    if (ax >= ay && ax >= az)
+        return { d.x < 0.0f ? 1 : 0, d.y / ax, d.z / ax, ax };
+    if (ay >= az)
+        return { d.y < 0.0f ? 3 : 2, d.x / ay, d.z / ay, ay };
+    return { d.z < 0.0f ? 5 : 4, d.x / az, d.y / az, az };
+}
+
+int cellCoordinate (float u) noexcept
+{
+    constexpr auto n = VbapTripletList::cellsPerEdge;
+    return std::clamp ((int) ((u + 1.0f) * (0.5f * (float) n)), 0, n - 1);
+}
+
+// The point of a face at (u, v), its largest component +1 or -1.
+std::array<double, 3> facePoint (int face, double u, double v) noexcept
+{
+    const auto sign = face % 2 == 0 ? 1.0 : -1.0;
+    switch (face / 2)
+    {
+        case 0: return { sign, u, v };
+        case 1: return { u, sign, v };
+        default: return { u, v, sign };
+    }
+}
 
 bool hasTripletElevation (const SpeakerLayout& layout, int speakerCount)
 {
@@ -59,4 +111,71 @@ void buildVbapTriplets (const SpeakerLayout& layoutRad, VbapTripletList& triplet
                 setRow (triplet, 2, cross (li, lj), determinant);
                 triplets.add (triplet);
             }
+
+    triplets.buildCells();
+    triplets.setSpeakers (layoutRad, vectors);
+}
+
+void VbapTripletList::setSpeakers (const SpeakerLayout& layoutRad,
+                                   const std::array<Vector3, SpeakerLayout::maxSpeakers>& vectors) noexcept
+{
+    keptSpeakerCount = std::clamp (layoutRad.speakerCount, 0, SpeakerLayout::maxSpeakers);
+    keptSpeakers = layoutRad.speakers;
+    keptVectors = vectors;
+}
+
+int VbapTripletList::cellOf (Vector3 direction) const noexcept
+{
+    if (! cellsBuilt || ! std::isfinite (direction.x) || ! std::isfinite (direction.y) || ! std::isfinite (direction.z))
+        return -1;
+
+    const auto point = toCube (direction);
+    if (point.dominant < minimumDominant || point.dominant > maximumDominant)
+        return -1;
+
+    return (point.face * cellsPerEdge + cellCoordinate (point.v)) * cellsPerEdge + cellCoordinate (point.u);
+}
+
+void VbapTripletList::buildCells() noexcept
+{
+    // A direction p qualifies for a triplet when each row r of its matrix gives r . p >= -tolerance
+    // after rounding, so r . p >= -delta exactly, with delta the tolerance plus the rounding margin.
+    // On its face p is its largest component's size times a face point c, and that size is at
+    // least minimumDominant, so r . c >= -delta / minimumDominant. r . c is linear over the cell's
+    // square, widened by the rounding of the cell index, and largest at one of its corners: a
+    // triplet whose rows all fall short there at some row holds no direction of the cell.
+    constexpr auto cellSize = 2.0 / cellsPerEdge;
+    for (int face = 0; face < 6; ++face)
+        for (int iv = 0; iv < cellsPerEdge; ++iv)
+            for (int iu = 0; iu < cellsPerEdge; ++iu)
+            {
+                const auto u0 = -1.0 + iu * cellSize - cellEdgeMargin;
+                const auto v0 = -1.0 + iv * cellSize - cellEdgeMargin;
+                const auto u1 = -1.0 + (iu + 1) * cellSize + cellEdgeMargin;
+                const auto v1 = -1.0 + (iv + 1) * cellSize + cellEdgeMargin;
+                const std::array<std::array<double, 3>, 4> corners { facePoint (face, u0, v0), facePoint (face, u1, v0),
+                                                                     facePoint (face, u0, v1), facePoint (face, u1, v1) };
+
+                auto& mask = cellCandidates[(size_t) ((face * cellsPerEdge + iv) * cellsPerEdge + iu)];
+                mask.fill (0);
+                for (int t = 0; t < count; ++t)
+                {
+                    bool possible = true;
+                    for (size_t row = 0; row < 3 && possible; ++row)
+                    {
+                        const auto* r = &items[(size_t) t].inverseMatrix[row * 3];
+                        const auto delta = (double) insideTolerance
+                                           + gainRoundingMargin * (std::abs ((double) r[0]) + std::abs ((double) r[1]) + std::abs ((double) r[2]));
+                        auto largest = -std::numeric_limits<double>::infinity();
+                        for (const auto& c : corners)
+                            largest = std::max (largest, r[0] * c[0] + r[1] * c[1] + r[2] * c[2]);
+                        possible = largest >= -delta / minimumDominant;
+                    }
+
+                    if (possible)
+                        mask[(size_t) (t / maskBits)] |= std::uint64_t { 1 } << (t % maskBits);
+                }
+            }
+
+    cellsBuilt = true;
 }

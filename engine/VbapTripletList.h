@@ -2,8 +2,10 @@
 
 #include "engine/SpeakerLayout.h"
 #include "engine/VbapTriplet.h"
+#include "engine/Vector3.h"
 
 #include <array>
+#include <cstdint>
 
 // The VBAP triplets of one layout in fixed storage, large enough for every triple of the widest
 // layout, so that rebuilding it never allocates or moves memory. Filled off the audio thread;
@@ -14,7 +16,12 @@ public:
     static constexpr int capacity = SpeakerLayout::maxSpeakers * (SpeakerLayout::maxSpeakers - 1)
                                     * (SpeakerLayout::maxSpeakers - 2) / 6;
 
-    void clear() noexcept { count = 0; }
+    void clear() noexcept
+    {
+        count = 0;
+        cellsBuilt = false;
+        keptSpeakerCount = 0;
+    }
 
     // Ignored once the list is full (the capacity covers every triple of 16 speakers).
     void add (const VbapTriplet& triplet) noexcept
@@ -26,6 +33,7 @@ public:
             entries[e][(size_t) count] = triplet.inverseMatrix[e];
         highestSpeakers[(size_t) count] = triplet.speakers[2];
         items[(size_t) count++] = triplet;
+        cellsBuilt = false;
     }
 
     int size() const noexcept { return count; }
@@ -39,11 +47,53 @@ public:
     const float* entry (size_t e) const noexcept { return entries[e].data(); }
     const int* highestSpeaker() const noexcept { return highestSpeakers.data(); }
 
+    // Gains this far below zero still count as inside a triplet (rounding at its edges).
+    static constexpr float insideTolerance = 1.0e-6f;
+
+    // The directions around the listener fall into the cells of a cube (cellsPerEdge by
+    // cellsPerEdge on each face). A cell's candidates are every triplet that a direction in the
+    // cell could lie inside, with a margin that covers the rounding of the gains and of the cell
+    // index; a triplet outside them does not hold any direction of the cell, so a search over the
+    // candidates finds what a search over the whole list finds.
+    static constexpr int cellsPerEdge = 16;
+    static constexpr int numCells = 6 * cellsPerEdge * cellsPerEdge;
+    static constexpr int maskBits = 64;
+    static constexpr int maskWords = (capacity + maskBits - 1) / maskBits;
+    using CandidateMask = std::array<std::uint64_t, maskWords>; // bit t of word t / 64: triplet t
+
+    // Builds the candidates of every cell from the triplets added so far. Off the audio thread;
+    // adding a triplet or clearing the list drops them again.
+    void buildCells() noexcept;
+
+    // The cell of a direction vector, or -1 when the cells are not built or the vector is not
+    // (near) unit length; then every triplet is a candidate.
+    int cellOf (Vector3 direction) const noexcept;
+    const CandidateMask& candidates (int cell) const noexcept { return cellCandidates[(size_t) cell]; }
+
+    // Keeps the direction vector of each speaker the triplets were made from, with its angles.
+    void setSpeakers (const SpeakerLayout& layoutRad, const std::array<Vector3, SpeakerLayout::maxSpeakers>& vectors) noexcept;
+
+    // The vector of speaker index of a layout: the kept one while the speaker has the angles it
+    // was kept with, otherwise made from the layout's angles. The same value either way.
+    Vector3 speakerVector (const SpeakerLayout& layoutRad, int index) const noexcept
+    {
+        const auto& speaker = layoutRad.speakers[(size_t) index];
+        const auto& kept = keptSpeakers[(size_t) index];
+        if (index < keptSpeakerCount && speaker.azimuth == kept.azimuth && speaker.elevation == kept.elevation)
+            return keptVectors[(size_t) index];
+        return directionToVector (speaker.azimuth, speaker.elevation);
+    }
+
 private:
     std::array<VbapTriplet, capacity> items {};
     std::array<std::array<float, capacity>, matrixEntries> entries {};
     std::array<int, capacity> highestSpeakers {};
+    std::array<CandidateMask, numCells> cellCandidates {};
+    std::array<SpeakerPosition, SpeakerLayout::maxSpeakers> keptSpeakers {};
+    std::array<Vector3, SpeakerLayout::maxSpeakers> keptVectors {};
+    int keptSpeakerCount = 0;
     int count = 0;
+    bool cellsBuilt = false;
 };
 
 static_assert (VbapTripletList::capacity == 560);
