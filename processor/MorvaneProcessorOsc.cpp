@@ -7,8 +7,7 @@
 namespace
 {
 // The global tap offsets follow each other in the pointer cache in the order of their index.
-constexpr int numGlobalTaps = (int) std::tuple_size_v<decltype (MorvaneProcessor::lastGlobalTapValues)>;
-static_assert (MorvaneProcessor::globalTapSpeedParameter - MorvaneProcessor::globalTapAzimuthParameter == numGlobalTaps - 1);
+static_assert (MorvaneProcessor::globalTapSpeedParameter - MorvaneProcessor::globalTapAzimuthParameter == numGlobalTapOffsets - 1);
 
 constexpr float maxAzimuthDegrees = 180.0f;
 constexpr float maxElevationDegrees = 90.0f;
@@ -129,7 +128,7 @@ void MorvaneProcessor::setObjectPositionFromOsc (int objectIndex, float azimuthD
 
 void MorvaneProcessor::setGlobalTapFromOsc (int index)
 {
-    if (index < 0 || index >= numGlobalTaps)
+    if (index < 0 || index >= numGlobalTapOffsets)
         return;
 
     if (const auto* value = globalParameterPointers[(size_t) (globalTapAzimuthParameter + index)])
