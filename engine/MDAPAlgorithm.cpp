@@ -45,14 +45,6 @@ const ConeAngles coneAngles = [] {
     }
     return a;
 }();
-
-void addVbap (float azimuthRad, float elevationRad, const PanningContext& context, float* gains, int speakerCount) noexcept
-{
-    std::array<float, SpeakerLayout::maxSpeakers> scratch {};
-    VbapPanning::computeGains (azimuthRad, elevationRad, context, scratch.data(), speakerCount);
-    for (int i = 0; i < speakerCount; ++i)
-        gains[i] += scratch[(size_t) i];
-}
 } // namespace
 
 void MDAPAlgorithm::computeGains (const SourceDirection& direction, const PanningContext& context, float* gains,
@@ -69,7 +61,7 @@ void MDAPAlgorithm::computeGains (const SourceDirection& direction, const Pannin
                                                                            : Vector3 { 0.0f, v.z, -v.y },
                                            minimumLength);
 
-    addVbap (direction.azimuth, direction.elevation, context, gains, speakerCount);
+    VbapPanning::addGains (direction.azimuth, direction.elevation, context, gains, speakerCount);
 
     const auto cosSpread = std::cos (spreadRad);
     const auto sinSpread = std::sin (spreadRad);
@@ -77,7 +69,7 @@ void MDAPAlgorithm::computeGains (const SourceDirection& direction, const Pannin
     {
         const auto axis = rotate (tangent, v, coneAngles.cosines[k], coneAngles.sines[k]);
         const auto d = normalisedIfLong (rotate (v, axis, cosSpread, sinSpread), minimumLength);
-        addVbap (std::atan2 (d.x, d.y), std::asin (std::clamp (d.z, -1.0f, 1.0f)), context, gains, speakerCount);
+        VbapPanning::addGains (std::atan2 (d.x, d.y), std::asin (std::clamp (d.z, -1.0f, 1.0f)), context, gains, speakerCount);
     }
 
     PanningGains::scaleToUnitPower (gains, speakerCount);

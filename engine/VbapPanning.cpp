@@ -61,7 +61,7 @@ void nearestSpeakerGains (Vector3 source, SpeakerVectorOf vectorOf, float* gains
     }
 
     if (nearest >= 0)
-        gains[nearest] = 1.0f;
+        gains[nearest] += 1.0f;
 }
 
 // The sum of triplet t's gains for the source when all three are (nearly) positive, otherwise
@@ -141,6 +141,32 @@ int searchCandidates (const std::array<const float*, VbapTripletList::matrixEntr
     return best;
 }
 
+// Over the candidates of one cell in the order of their bounds: the smallest sum, and the first
+// triplet in list order among equal sums, as a search in list order finds. Once a bound shows that
+// a candidate's sum exceeds the best so far, so do those of all later candidates.
+int searchOrderedCandidates (const std::array<const float*, VbapTripletList::matrixEntries>& m, const int* highest,
+                             const VbapTripletList::OrderedCandidates& candidates, float dominant, Vector3 source,
+                             int speakerCount) noexcept
+{
+    int best = -1;
+    float bestSum = unusableSum;
+    const auto scale = (double) dominant;
+    for (int i = 0; i < candidates.count; ++i)
+    {
+        if (scale * (double) candidates.bounds[i] > (double) bestSum)
+            break;
+
+        const auto t = (int) candidates.triplets[i];
+        const auto sum = qualifyingSum (m, highest, t, source, speakerCount);
+        if (sum < bestSum || (sum == bestSum && t < best))
+        {
+            bestSum = sum;
+            best = t;
+        }
+    }
+    return best;
+}
+
 void tripletGains (Vector3 source, const PanningContext& context, float* gains, int speakerCount) noexcept
 {
     // The first triplet of the smallest gain sum among those whose gains are all (nearly)
@@ -151,9 +177,14 @@ void tripletGains (Vector3 source, const PanningContext& context, float* gains, 
         m[e] = list.entry (e);
     const auto* highest = list.highestSpeaker();
 
-    const auto cell = context.tripletCount == list.size() ? list.cellOf (source) : -1;
-    const auto best = cell >= 0 ? searchCandidates (m, highest, list.candidates (cell), source, speakerCount)
-                                : searchAllTriplets (m, highest, context.tripletCount, source, speakerCount);
+    const auto cell = context.tripletCount == list.size() ? list.locate (source) : VbapTripletList::Cell {};
+    int best = -1;
+    if (cell.index < 0)
+        best = searchAllTriplets (m, highest, context.tripletCount, source, speakerCount);
+    else if (const auto ordered = list.orderedCandidates (cell.index); ordered.count >= 0)
+        best = searchOrderedCandidates (m, highest, ordered, cell.dominant, source, speakerCount);
+    else
+        best = searchCandidates (m, highest, list.candidates (cell.index), source, speakerCount);
 
     if (best < 0)
     {
@@ -173,7 +204,7 @@ void tripletGains (Vector3 source, const PanningContext& context, float* gains, 
     PanningGains::scaleToUnitPower (bestGains.data(), 3);
 
     for (size_t i = 0; i < 3; ++i)
-        gains[chosen.speakers[i]] = bestGains[i];
+        gains[chosen.speakers[i]] += bestGains[i];
 }
 
 struct SpeakerAzimuth
@@ -220,15 +251,17 @@ void pairGains (float azimuthRad, const SpeakerLayout& layout, float* gains, int
         const auto span = upperAzimuth - lower.azimuth;
         if (span < minimumPairSpan)
         {
-            gains[lower.index] = 1.0f;
+            gains[lower.index] += 1.0f;
             return;
         }
 
         const auto sinSpan = std::sin (span);
         std::array<float, 2> pair { std::sin (upperAzimuth - source) / sinSpan, std::sin (source - lower.azimuth) / sinSpan };
         PanningGains::scaleToUnitPower (pair.data(), 2);
-        gains[lower.index] = std::max (0.0f, pair[0]);
-        gains[upper.index] = std::max (0.0f, pair[1]);
+        // A single speaker is its own pair; the upper gain is the one it keeps.
+        if (lower.index != upper.index)
+            gains[lower.index] += std::max (0.0f, pair[0]);
+        gains[upper.index] += std::max (0.0f, pair[1]);
         return;
     }
 
@@ -246,16 +279,21 @@ void pairGains (float azimuthRad, const SpeakerLayout& layout, float* gains, int
             nearest = sorted[(size_t) j].index;
         }
     }
-    gains[nearest] = 1.0f;
+    gains[nearest] += 1.0f;
 }
 } // namespace
 
 void VbapPanning::computeGains (float azimuthRad, float elevationRad, const PanningContext& context, float* gains,
                                 int speakerCount) noexcept
 {
-    speakerCount = PanningGains::usableSpeakerCount (speakerCount);
-    PanningGains::clear (gains, speakerCount);
+    PanningGains::clear (gains, PanningGains::usableSpeakerCount (speakerCount));
+    addGains (azimuthRad, elevationRad, context, gains, speakerCount);
+}
 
+void VbapPanning::addGains (float azimuthRad, float elevationRad, const PanningContext& context, float* gains,
+                            int speakerCount) noexcept
+{
+    speakerCount = PanningGains::usableSpeakerCount (speakerCount);
     if (context.layout == nullptr)
         return;
 

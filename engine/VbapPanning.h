@@ -10,4 +10,7 @@ namespace VbapPanning
 // Writes speakers 0 .. speakerCount - 1 (cleared first) for a direction in radians.
 void computeGains (float azimuthRad, float elevationRad, const PanningContext& context, float* gains,
                    int speakerCount) noexcept;
+
+// Adds the same gains to those already in gains: only the few speakers it pans to change.
+void addGains (float azimuthRad, float elevationRad, const PanningContext& context, float* gains, int speakerCount) noexcept;
 } // namespace VbapPanning

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -62,6 +63,32 @@ std::array<double, 3> facePoint (int face, double u, double v) noexcept
         case 1: return { u, sign, v };
         default: return { u, v, sign };
     }
+}
+
+// A lower bound of a triplet's gain sum over a cell, per unit of the direction's largest
+// component. The exact sum for a direction p is s . p, s the sum of the matrix rows; p is its largest
+// component's size d times a point c of the cell's widened square, and s . c is linear there, so
+// its smallest value over the square is at a corner. The float sum the search computes (nine
+// products, eight additions) lies within about 5 float steps of the sum of the terms' sizes,
+// which is at most d times the sum of the entries' sizes; gainRoundingMargin is far more. The
+// float kept is rounded down, so d times it, exact in double, never exceeds the computed sum.
+float sumBound (const std::array<float, 9>& m, const std::array<std::array<double, 3>, 4>& corners) noexcept
+{
+    double sizes = 0.0;
+    for (const auto e : m)
+        sizes += std::abs ((double) e);
+
+    const std::array<double, 3> s { (double) m[0] + (double) m[3] + (double) m[6], (double) m[1] + (double) m[4] + (double) m[7],
+                                    (double) m[2] + (double) m[5] + (double) m[8] };
+    auto smallest = std::numeric_limits<double>::infinity();
+    for (const auto& c : corners)
+        smallest = std::min (smallest, s[0] * c[0] + s[1] * c[1] + s[2] * c[2]);
+
+    const auto bound = smallest - gainRoundingMargin * sizes;
+    auto rounded = (float) bound;
+    if ((double) rounded > bound)
+        rounded = std::nextafter (rounded, -std::numeric_limits<float>::infinity());
+    return rounded;
 }
 
 bool hasTripletElevation (const SpeakerLayout& layout, int speakerCount)
@@ -124,16 +151,16 @@ void VbapTripletList::setSpeakers (const SpeakerLayout& layoutRad,
     keptVectors = vectors;
 }
 
-int VbapTripletList::cellOf (Vector3 direction) const noexcept
+VbapTripletList::Cell VbapTripletList::locate (Vector3 direction) const noexcept
 {
     if (! cellsBuilt || ! std::isfinite (direction.x) || ! std::isfinite (direction.y) || ! std::isfinite (direction.z))
-        return -1;
+        return {};
 
     const auto point = toCube (direction);
     if (point.dominant < minimumDominant || point.dominant > maximumDominant)
-        return -1;
+        return {};
 
-    return (point.face * cellsPerEdge + cellCoordinate (point.v)) * cellsPerEdge + cellCoordinate (point.u);
+    return { (point.face * cellsPerEdge + cellCoordinate (point.v)) * cellsPerEdge + cellCoordinate (point.u), point.dominant };
 }
 
 void VbapTripletList::buildCells() noexcept
@@ -145,6 +172,8 @@ void VbapTripletList::buildCells() noexcept
     // square, widened by the rounding of the cell index, and largest at one of its corners: a
     // triplet whose rows all fall short there at some row holds no direction of the cell.
     constexpr auto cellSize = 2.0 / cellsPerEdge;
+    std::array<std::pair<float, int>, capacity> ordered {};
+    int orderedUsed = 0;
     for (int face = 0; face < 6; ++face)
         for (int iv = 0; iv < cellsPerEdge; ++iv)
             for (int iu = 0; iu < cellsPerEdge; ++iu)
@@ -156,8 +185,10 @@ void VbapTripletList::buildCells() noexcept
                 const std::array<std::array<double, 3>, 4> corners { facePoint (face, u0, v0), facePoint (face, u1, v0),
                                                                      facePoint (face, u0, v1), facePoint (face, u1, v1) };
 
-                auto& mask = cellCandidates[(size_t) ((face * cellsPerEdge + iv) * cellsPerEdge + iu)];
+                const auto cell = (size_t) ((face * cellsPerEdge + iv) * cellsPerEdge + iu);
+                auto& mask = cellCandidates[cell];
                 mask.fill (0);
+                int cellCount = 0;
                 for (int t = 0; t < count; ++t)
                 {
                     bool possible = true;
@@ -173,8 +204,25 @@ void VbapTripletList::buildCells() noexcept
                     }
 
                     if (possible)
+                    {
                         mask[(size_t) (t / maskBits)] |= std::uint64_t { 1 } << (t % maskBits);
+                        ordered[(size_t) cellCount++] = { sumBound (items[(size_t) t].inverseMatrix, corners), t };
+                    }
                 }
+
+                std::sort (ordered.begin(), ordered.begin() + cellCount);
+                const auto fits = cellCount <= orderedCapacity - orderedUsed;
+                orderedFirst[cell] = fits ? orderedUsed : -1;
+                orderedCount[cell] = fits ? cellCount : -1;
+                if (! fits)
+                    continue;
+
+                for (int i = 0; i < cellCount; ++i)
+                {
+                    orderedBounds[(size_t) (orderedUsed + i)] = ordered[(size_t) i].first;
+                    orderedTriplets[(size_t) (orderedUsed + i)] = (std::uint16_t) ordered[(size_t) i].second;
+                }
+                orderedUsed += cellCount;
             }
 
     cellsBuilt = true;

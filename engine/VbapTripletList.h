@@ -67,8 +67,38 @@ public:
 
     // The cell of a direction vector, or -1 when the cells are not built or the vector is not
     // (near) unit length; then every triplet is a candidate.
-    int cellOf (Vector3 direction) const noexcept;
+    int cellOf (Vector3 direction) const noexcept { return locate (direction).index; }
     const CandidateMask& candidates (int cell) const noexcept { return cellCandidates[(size_t) cell]; }
+
+    // A direction's cell and the size of its largest component, by which the bounds below scale.
+    struct Cell
+    {
+        int index = -1;
+        float dominant = 0.0f;
+    };
+    Cell locate (Vector3 direction) const noexcept;
+
+    // The candidates of a cell again, ordered by a lower bound of their gain sum. For a direction
+    // of the cell whose largest component has the size d, a candidate's gain sum as the search
+    // rounds it is at least d times its bound (a product that double holds exactly), so once that
+    // product exceeds the smallest sum found, neither it nor any later candidate can reach that sum.
+    // Count -1 for a cell that did not fit the fixed storage: it is searched by its mask.
+    struct OrderedCandidates
+    {
+        const float* bounds = nullptr;
+        const std::uint16_t* triplets = nullptr;
+        int count = -1;
+    };
+    OrderedCandidates orderedCandidates (int cell) const noexcept
+    {
+        const auto first = orderedFirst[(size_t) cell];
+        if (first < 0)
+            return {};
+        return { orderedBounds.data() + first, orderedTriplets.data() + first, orderedCount[(size_t) cell] };
+    }
+
+    // Room for the ordered candidates of every cell: the densest layout (9.1.6) keeps about 70,000.
+    static constexpr int orderedCapacity = numCells * 48;
 
     // Keeps the direction vector of each speaker the triplets were made from, with its angles.
     void setSpeakers (const SpeakerLayout& layoutRad, const std::array<Vector3, SpeakerLayout::maxSpeakers>& vectors) noexcept;
@@ -89,6 +119,10 @@ private:
     std::array<std::array<float, capacity>, matrixEntries> entries {};
     std::array<int, capacity> highestSpeakers {};
     std::array<CandidateMask, numCells> cellCandidates {};
+    std::array<float, orderedCapacity> orderedBounds {};
+    std::array<std::uint16_t, orderedCapacity> orderedTriplets {};
+    std::array<int, numCells> orderedFirst {};
+    std::array<int, numCells> orderedCount {};
     std::array<SpeakerPosition, SpeakerLayout::maxSpeakers> keptSpeakers {};
     std::array<Vector3, SpeakerLayout::maxSpeakers> keptVectors {};
     int keptSpeakerCount = 0;
@@ -97,6 +131,7 @@ private:
 };
 
 static_assert (VbapTripletList::capacity == 560);
+static_assert (VbapTripletList::capacity <= 65536, "ordered candidates are kept as 16-bit triplet indexes");
 
 // Fills the list with every non-degenerate speaker triple of a layout in radians (lexicographic
 // order, overlapping triangles included); empties it for a layout without height.
