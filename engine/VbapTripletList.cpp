@@ -65,15 +65,52 @@ std::array<double, 3> facePoint (int face, double u, double v) noexcept
     }
 }
 
-// A lower bound of a triplet's gain sum over a cell, per unit of the direction's largest
-// component. The exact sum for a direction p is s . p, s the sum of the matrix rows; p is its largest
-// component's size d times a point c of the cell's widened square, and s . c is linear there, so
-// its smallest value over the square is at a corner. The float sum the search computes (nine
-// products, eight additions) lies within about 5 float steps of the sum of the terms' sizes,
-// which is at most d times the sum of the entries' sizes; gainRoundingMargin is far more. The
-// float kept is rounded down, so d times it, exact in double, never exceeds the computed sum.
-float sumBound (const std::array<float, 9>& m, const std::array<std::array<double, 3>, 4>& corners) noexcept
+// Where a triplet may hold a direction of a cell: the cell's widened square on its face, cut by
+// each gain row's half-plane r . c >= -slack (the slack as the candidates are found, below).
+// Each cut adds at most one corner.
+struct FacePolygon
 {
+    std::array<std::array<double, 2>, 8> corners {};
+    int count = 0;
+};
+
+FacePolygon cutByHalfPlane (const FacePolygon& polygon, int face, const float* r, double slack) noexcept
+{
+    const auto height = [&] (const std::array<double, 2>& uv) {
+        const auto c = facePoint (face, uv[0], uv[1]);
+        return r[0] * c[0] + r[1] * c[1] + r[2] * c[2] + slack;
+    };
+
+    FacePolygon cut;
+    for (int i = 0; i < polygon.count; ++i)
+    {
+        const auto& a = polygon.corners[(size_t) i];
+        const auto& b = polygon.corners[(size_t) ((i + 1) % polygon.count)];
+        const auto ha = height (a);
+        const auto hb = height (b);
+        if (ha >= 0.0)
+            cut.corners[(size_t) cut.count++] = a;
+        if ((ha >= 0.0) != (hb >= 0.0))
+        {
+            const auto f = ha / (ha - hb);
+            cut.corners[(size_t) cut.count++] = { a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f };
+        }
+    }
+    return cut;
+}
+
+// A lower bound of a triplet's gain sum for the directions of a cell it may hold. The exact sum for
+// a direction p is s . p, s the sum of the matrix rows; p is its largest component's size d times
+// a point c of the triplet's polygon on the cell's face, and s . c is linear there, so its smallest
+// value is at a corner. The float sum the search computes (nine products, eight additions) lies
+// within about 5 float steps of the sum of the terms' sizes, at most d times the sum of the
+// entries' sizes; gainRoundingMargin is far more. The float kept is rounded down, so d times it,
+// exact in double, never exceeds the computed sum. Infinity when the polygon is empty.
+float sumBound (const std::array<float, 9>& m, const FacePolygon& polygon, int face) noexcept
+{
+    if (polygon.count == 0)
+        return std::numeric_limits<float>::infinity();
+
     double sizes = 0.0;
     for (const auto e : m)
         sizes += std::abs ((double) e);
@@ -81,14 +118,25 @@ float sumBound (const std::array<float, 9>& m, const std::array<std::array<doubl
     const std::array<double, 3> s { (double) m[0] + (double) m[3] + (double) m[6], (double) m[1] + (double) m[4] + (double) m[7],
                                     (double) m[2] + (double) m[5] + (double) m[8] };
     auto smallest = std::numeric_limits<double>::infinity();
-    for (const auto& c : corners)
+    for (int i = 0; i < polygon.count; ++i)
+    {
+        const auto c = facePoint (face, polygon.corners[(size_t) i][0], polygon.corners[(size_t) i][1]);
         smallest = std::min (smallest, s[0] * c[0] + s[1] * c[1] + s[2] * c[2]);
+    }
 
     const auto bound = smallest - gainRoundingMargin * sizes;
     auto rounded = (float) bound;
     if ((double) rounded > bound)
         rounded = std::nextafter (rounded, -std::numeric_limits<float>::infinity());
     return rounded;
+}
+
+// How far below zero r . c may fall on a face for a direction whose gain row r passes the search's
+// test: the tolerance plus the rounding margin, divided by the smallest size of the largest component.
+double rowSlack (const float* r) noexcept
+{
+    const auto sizes = std::abs ((double) r[0]) + std::abs ((double) r[1]) + std::abs ((double) r[2]);
+    return ((double) VbapTripletList::insideTolerance + gainRoundingMargin * sizes) / minimumDominant;
 }
 
 bool hasTripletElevation (const SpeakerLayout& layout, int speakerCount)
@@ -195,19 +243,21 @@ void VbapTripletList::buildCells() noexcept
                     for (size_t row = 0; row < 3 && possible; ++row)
                     {
                         const auto* r = &items[(size_t) t].inverseMatrix[row * 3];
-                        const auto delta = (double) insideTolerance
-                                           + gainRoundingMargin * (std::abs ((double) r[0]) + std::abs ((double) r[1]) + std::abs ((double) r[2]));
                         auto largest = -std::numeric_limits<double>::infinity();
                         for (const auto& c : corners)
                             largest = std::max (largest, r[0] * c[0] + r[1] * c[1] + r[2] * c[2]);
-                        possible = largest >= -delta / minimumDominant;
+                        possible = largest >= -rowSlack (r);
                     }
 
-                    if (possible)
-                    {
-                        mask[(size_t) (t / maskBits)] |= std::uint64_t { 1 } << (t % maskBits);
-                        ordered[(size_t) cellCount++] = { sumBound (items[(size_t) t].inverseMatrix, corners), t };
-                    }
+                    if (! possible)
+                        continue;
+
+                    mask[(size_t) (t / maskBits)] |= std::uint64_t { 1 } << (t % maskBits);
+                    FacePolygon polygon { { { { u0, v0 }, { u1, v0 }, { u1, v1 }, { u0, v1 } } }, 4 };
+                    for (size_t row = 0; row < 3; ++row)
+                        polygon = cutByHalfPlane (polygon, face, &items[(size_t) t].inverseMatrix[row * 3],
+                                                  rowSlack (&items[(size_t) t].inverseMatrix[row * 3]));
+                    ordered[(size_t) cellCount++] = { sumBound (items[(size_t) t].inverseMatrix, polygon, face), t };
                 }
 
                 std::sort (ordered.begin(), ordered.begin() + cellCount);

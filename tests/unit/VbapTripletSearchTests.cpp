@@ -184,7 +184,7 @@ TEST (VbapTripletSearch, OrderedCandidatesAreTheCellsCandidatesWithBoundsBelowTh
         EXPECT_EQ (cellsByMask > 0, layout->layout.speakerCount == SpeakerLayout::maxSpeakers) << list.size();
 
         // What the search relies on: the largest component's size times a candidate's bound, exact
-        // in double, never exceeds the candidate's rounded sum anywhere in the cell.
+        // in double, never exceeds the candidate's rounded sum where it holds a direction of the cell.
         for (const auto p : searchDirections (layout->layout))
         {
             const auto cell = list.locate (p);
@@ -192,8 +192,9 @@ TEST (VbapTripletSearch, OrderedCandidatesAreTheCellsCandidatesWithBoundsBelowTh
             ASSERT_EQ (cell.dominant, std::max ({ std::abs (p.x), std::abs (p.y), std::abs (p.z) }));
             const auto ordered = list.orderedCandidates (cell.index);
             for (int i = 0; i < ordered.count; ++i)
-                ASSERT_LE ((double) cell.dominant * (double) ordered.bounds[i], (double) roundedSum (list[ordered.triplets[i]], p))
-                    << list.size() << " triplet " << ordered.triplets[i] << " at " << p.x << ", " << p.y << ", " << p.z;
+                if (qualifies (list[ordered.triplets[i]], p))
+                    ASSERT_LE ((double) cell.dominant * (double) ordered.bounds[i], (double) roundedSum (list[ordered.triplets[i]], p))
+                        << list.size() << " triplet " << ordered.triplets[i] << " at " << p.x << ", " << p.y << ", " << p.z;
         }
     }
 }
