@@ -64,17 +64,25 @@ void nearestSpeakerGains (Vector3 source, SpeakerVectorOf vectorOf, float* gains
         gains[nearest] += 1.0f;
 }
 
-// The sum of triplet t's gains for the source when all three are (nearly) positive, otherwise
-// infinity. Both searches below go through this one expression, so they round alike.
+// The sum of a triplet's gains for the source when all three are (nearly) positive, otherwise
+// infinity; entry (e) reads entry e of its row-major matrix. Every search goes through this one
+// expression, so they round alike.
+template <typename EntryOf>
+inline float qualifyingSum (EntryOf entry, int highest, Vector3 source, int speakerCount) noexcept
+{
+    const auto g0 = entry (0) * source.x + entry (1) * source.y + entry (2) * source.z;
+    const auto g1 = entry (3) * source.x + entry (4) * source.y + entry (5) * source.z;
+    const auto g2 = entry (6) * source.x + entry (7) * source.y + entry (8) * source.z;
+    const auto usable = highest < speakerCount && g0 >= -tripletTolerance && g1 >= -tripletTolerance
+                        && g2 >= -tripletTolerance;
+    return usable ? g0 + g1 + g2 : unusableSum;
+}
+
+// Triplet t of the list kept entry by entry.
 inline float qualifyingSum (const std::array<const float*, VbapTripletList::matrixEntries>& m, const int* highest, int t,
                             Vector3 source, int speakerCount) noexcept
 {
-    const auto g0 = m[0][t] * source.x + m[1][t] * source.y + m[2][t] * source.z;
-    const auto g1 = m[3][t] * source.x + m[4][t] * source.y + m[5][t] * source.z;
-    const auto g2 = m[6][t] * source.x + m[7][t] * source.y + m[8][t] * source.z;
-    const auto usable = highest[t] < speakerCount && g0 >= -tripletTolerance && g1 >= -tripletTolerance
-                        && g2 >= -tripletTolerance;
-    return usable ? g0 + g1 + g2 : unusableSum;
+    return qualifyingSum ([&] (size_t e) { return m[e][t]; }, highest[t], source, speakerCount);
 }
 
 // Over every triplet of the list. In chunks: every triplet's sum first, without branches, then the
@@ -143,25 +151,31 @@ int searchCandidates (const std::array<const float*, VbapTripletList::matrixEntr
 
 // Over the candidates of one cell in the order of their bounds: the smallest sum, and the first
 // triplet in list order among equal sums, as a search in list order finds. Once a bound shows that
-// a candidate's sum exceeds the best so far, so do those of all later candidates.
-int searchOrderedCandidates (const std::array<const float*, VbapTripletList::matrixEntries>& m, const int* highest,
-                             const VbapTripletList::OrderedCandidates& candidates, float dominant, Vector3 source,
-                             int speakerCount) noexcept
+// a candidate's sum exceeds the best so far, so do those of all later candidates. The matrices are
+// read triplet by triplet here, all from one array.
+int searchOrderedCandidates (const VbapTriplet* triplets, const VbapTripletList::OrderedCandidates& candidates,
+                             float dominant, Vector3 source, int speakerCount) noexcept
 {
+    // The exact test d * bound > best sum (in double) only where the float quotient says it may
+    // hold; where the quotient is rounded, a candidate more may be searched.
     int best = -1;
     float bestSum = unusableSum;
-    const auto scale = (double) dominant;
+    float limit = unusableSum;
+    const auto d = (double) dominant;
     for (int i = 0; i < candidates.count; ++i)
     {
-        if (scale * (double) candidates.bounds[i] > (double) bestSum)
+        if (candidates.bounds[i] > limit && d * (double) candidates.bounds[i] > (double) bestSum)
             break;
 
         const auto t = (int) candidates.triplets[i];
-        const auto sum = qualifyingSum (m, highest, t, source, speakerCount);
+        const auto& triplet = triplets[t];
+        const auto* c = triplet.inverseMatrix.data();
+        const auto sum = qualifyingSum ([c] (size_t e) { return c[e]; }, triplet.speakers[2], source, speakerCount);
         if (sum < bestSum || (sum == bestSum && t < best))
         {
             bestSum = sum;
             best = t;
+            limit = (float) ((double) sum / d);
         }
     }
     return best;
@@ -182,7 +196,7 @@ void tripletGains (Vector3 source, const PanningContext& context, float* gains, 
     if (cell.index < 0)
         best = searchAllTriplets (m, highest, context.tripletCount, source, speakerCount);
     else if (const auto ordered = list.orderedCandidates (cell.index); ordered.count >= 0)
-        best = searchOrderedCandidates (m, highest, ordered, cell.dominant, source, speakerCount);
+        best = searchOrderedCandidates (list.data(), ordered, cell.dominant, source, speakerCount);
     else
         best = searchCandidates (m, highest, list.candidates (cell.index), source, speakerCount);
 
