@@ -79,10 +79,11 @@ public:
     Cell locate (Vector3 direction) const noexcept;
 
     // The candidates of a cell again, ordered by a lower bound of their gain sum. For a direction
-    // of the cell whose largest component has the size d, a candidate's gain sum as the search
-    // rounds it is at least d times its bound (a product that double holds exactly), so once that
-    // product exceeds the smallest sum found, neither it nor any later candidate can reach that sum.
-    // Count -1 for a cell that did not fit the fixed storage: it is searched by its mask.
+    // of the cell whose largest component has the size d, a candidate that holds the direction has
+    // a gain sum, as the search rounds it, of at least d times its bound (a product that double
+    // holds exactly), so once that product exceeds the smallest sum found, neither it nor any later
+    // candidate can reach that sum. Count -1 for a cell that did not fit the fixed storage: it is
+    // searched by its mask.
     struct OrderedCandidates
     {
         const float* bounds = nullptr;
