@@ -405,18 +405,14 @@ void PitchShifter::shiftBins (float ratio)
     shiftedMagnitude.fill (0.0f);
     shiftedFrequency.fill (0.0f);
 
-    // The loudest analysed bin of those that land on a bin wins it (the first on a tie). In SSE
-    // scalars, without branches: which bin wins is up to the signal.
+    // The loudest analysed bin of those that land on a bin wins it (the first on a tie).
     for (int k = 0; k < numBins; ++k)
     {
-        auto* winnerMagnitude = shiftedMagnitude.data() + targetBins[(size_t) k];
-        auto* winnerFrequency = shiftedFrequency.data() + targetBins[(size_t) k];
-        const auto m = _mm_load_ss (magnitude.data() + k);
-        const auto held = _mm_load_ss (winnerMagnitude);
-        const auto louder = _mm_cmpgt_ss (m, held);
-        const auto frequency = _mm_set_ss (ratio * trueFrequency[(size_t) k]);
-        _mm_store_ss (winnerMagnitude, _mm_max_ss (m, held));
-        _mm_store_ss (winnerFrequency, _mm_or_ps (_mm_and_ps (louder, frequency), _mm_andnot_ps (louder, _mm_load_ss (winnerFrequency))));
+        const auto target = (size_t) targetBins[(size_t) k];
+        const auto m = magnitude[(size_t) k];
+        const auto louder = m > shiftedMagnitude[target];
+        shiftedMagnitude[target] = louder ? m : shiftedMagnitude[target];
+        shiftedFrequency[target] = louder ? ratio * trueFrequency[(size_t) k] : shiftedFrequency[target];
     }
 }
 
