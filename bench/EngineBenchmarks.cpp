@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -86,9 +87,8 @@ void pitchShiftTwelveTaps (benchmark::State& state)
         for (int tap = 0; tap < numTaps; ++tap)
         {
             const auto semitones = (float) (tap - 6) + 0.5f;
-            auto& shifter = *shifters[(size_t) tap];
-            for (int i = 0; i < blockSize; ++i)
-                output[(size_t) i] = shifter.processSample (input[(size_t) i], semitones);
+            std::copy (input.begin(), input.end(), output.begin());
+            shifters[(size_t) tap]->processBlock (output.data(), blockSize, semitones);
         }
         benchmark::DoNotOptimize (output.data());
     }

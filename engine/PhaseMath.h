@@ -41,18 +41,20 @@ inline int roundNonNegative (double x)
 }
 
 // atan2 within 3e-7 of the exact value (two float steps near π), with std::atan2's results on the axes and for signed
-// zeros (atan2 (0, 0) is 0). The ratio of the smaller to the larger magnitude is reduced to
-// |t| <= tan (π/8) around π/4, where the Taylor series of atan to t^15 leaves less than 2e-8.
+// zeros (atan2 (0, 0) is 0). The ratio r of the smaller to the larger magnitude is reduced to
+// |t| <= tan (π/8) around π/4 (atan r = π/4 + atan ((r - 1) / (r + 1)), one division either way),
+// where the Taylor series of atan to t^15 leaves less than 2e-8.
 inline float fastAtan2 (float y, float x)
 {
     constexpr float tanPiOver8 = 0.414213562373095f;
 
     const auto ax = std::abs (x), ay = std::abs (y);
     const auto larger = std::max (ax, ay), smaller = std::min (ax, ay);
-    const auto r = larger > 0.0f ? smaller / larger : 0.0f;
 
-    const auto reduced = r > tanPiOver8;
-    const auto t = reduced ? (r - 1.0f) / (r + 1.0f) : r;
+    const auto reduced = smaller > tanPiOver8 * larger;
+    const auto numerator = reduced ? smaller - larger : smaller;
+    const auto denominator = reduced ? smaller + larger : larger;
+    const auto t = denominator > 0.0f ? numerator / denominator : 0.0f;
     const auto t2 = t * t;
     const auto series = t + t * t2 * (-1.0f / 3.0f + t2 * (1.0f / 5.0f + t2 * (-1.0f / 7.0f + t2 * (1.0f / 9.0f + t2 * (-1.0f / 11.0f + t2 * (1.0f / 13.0f + t2 * (-1.0f / 15.0f)))))));
 

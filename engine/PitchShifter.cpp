@@ -2,6 +2,8 @@
 
 #include "engine/PhaseMath.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,14 +28,144 @@ constexpr float transientFluxFloor = 1.0e-6f;
 constexpr int transientResetFrames = 2;
 constexpr float peakFloor = 1.0e-10f;
 
+// Farther from every bin than any peak can be: the distance to a missing peak.
+constexpr int noPeakDistance = 1 << 20;
+
+// A steady bypass moves the delayed input through a scratch array of this many samples at a time.
+constexpr int delayChunk = PitchShifter::frameSize / 2;
+static_assert (delayChunk < PitchShifter::bypassLatencySamples, "a chunk is read before its slots are written again");
+
 using PhaseMath::wrapPhase;
+
+const float* hannWindow()
+{
+    static const auto window = [] {
+        std::array<float, PitchShifter::frameSize> w {};
+        for (int i = 0; i < PitchShifter::frameSize; ++i)
+            w[(size_t) i] = (float) ((1.0 - std::cos (twoPi * i / PitchShifter::frameSize)) * 0.5);
+        return w;
+    }();
+    return window.data();
+}
+
+// Copies between a ring of ringSize floats and a plain array, from ring slot `start` on, in the
+// ring's two contiguous parts (count <= ringSize).
+void writeToRing (float* ring, int ringSize, int start, const float* source, int count)
+{
+    const auto first = std::min (count, ringSize - start);
+    std::copy_n (source, first, ring + start);
+    std::copy_n (source + first, count - first, ring);
+}
+
+void readFromRing (const float* ring, int ringSize, int start, float* destination, int count)
+{
+    const auto first = std::min (count, ringSize - start);
+    std::copy_n (ring + start, first, destination);
+    std::copy_n (ring, count - first, destination + first);
+}
+
+// Reads count floats and leaves zeros in their place.
+void takeFromRing (float* ring, int ringSize, int start, float* destination, int count)
+{
+    const auto first = std::min (count, ringSize - start);
+    std::copy_n (ring + start, first, destination);
+    std::fill_n (ring + start, first, 0.0f);
+    std::copy_n (ring, count - first, destination + first);
+    std::fill_n (ring, count - first, 0.0f);
+}
+
+// The sum in four interleaved running sums (the compiler keeps a float sum in order, one add at a
+// time): the same to float rounding.
+float sumOf (const float* values, int count)
+{
+    auto sums = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        sums = _mm_add_ps (sums, _mm_loadu_ps (values + i));
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, sums);
+    auto sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < count; ++i)
+        sum += values[i];
+    return sum;
+}
+
+// out[i] = mask[i] != 0 ? ifSet[i] : otherwise[i], with every mask either all bits set or none
+// (the compiler makes a branch of it).
+void select (const std::int32_t* mask, const float* ifSet, const float* otherwise, float* out, int count)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto m = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (mask + i)));
+        _mm_storeu_ps (out + i, _mm_or_ps (_mm_and_ps (m, _mm_loadu_ps (ifSet + i)), _mm_andnot_ps (m, _mm_loadu_ps (otherwise + i))));
+    }
+    for (; i < count; ++i)
+        out[i] = mask[i] != 0 ? ifSet[i] : otherwise[i];
+}
+
+// The lanes of v moved up (to higher indices) or down by `lanes`, zeros shifted in.
+template <int lanes>
+__m128 shiftUp (__m128 v)
+{
+    return _mm_castsi128_ps (_mm_slli_si128 (_mm_castps_si128 (v), 4 * lanes));
+}
+
+template <int lanes>
+__m128 shiftDown (__m128 v)
+{
+    return _mm_castsi128_ps (_mm_srli_si128 (_mm_castps_si128 (v), 4 * lanes));
+}
+
+// The nearest peak of every bin, the lower one on a tie, over count bins (a multiple of 4)
+// flagged in isPeak (all bits set at a peak), four bins at a time; false without any peak.
+// Indices run as floats (exact): a running maximum of index + noPeakDistance over the peaks
+// below, 0 without one, from the bottom up into peakBelow, then one of noPeakDistance - index
+// over the peaks above from the top down, where each bin picks the nearer.
+bool findNearestPeaks (const std::int32_t* isPeak, int count, float* peakBelow, std::int32_t* nearestPeak)
+{
+    const auto far = _mm_set1_ps ((float) noPeakDistance);
+    const auto four = _mm_set1_ps (4.0f);
+    const auto firstIndices = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+
+    auto below = _mm_setzero_ps();
+    auto indices = firstIndices;
+    for (int k = 0; k < count; k += 4)
+    {
+        const auto peaks = _mm_castsi128_ps (_mm_load_si128 (reinterpret_cast<const __m128i*> (isPeak + k)));
+        auto v = _mm_and_ps (peaks, _mm_add_ps (indices, far));
+        v = _mm_max_ps (v, shiftUp<1> (v));
+        v = _mm_max_ps (v, shiftUp<2> (v));
+        below = _mm_max_ps (v, _mm_shuffle_ps (below, below, _MM_SHUFFLE (3, 3, 3, 3)));
+        _mm_store_ps (peakBelow + k, below);
+        indices = _mm_add_ps (indices, four);
+    }
+    if (_mm_cvtss_f32 (_mm_shuffle_ps (below, below, _MM_SHUFFLE (3, 3, 3, 3))) <= 0.0f)
+        return false;
+
+    auto above = _mm_setzero_ps();
+    for (int k = count - 4; k >= 0; k -= 4)
+    {
+        indices = _mm_sub_ps (indices, four);
+        const auto peaks = _mm_castsi128_ps (_mm_load_si128 (reinterpret_cast<const __m128i*> (isPeak + k)));
+        auto v = _mm_and_ps (peaks, _mm_sub_ps (far, indices));
+        v = _mm_max_ps (v, shiftDown<1> (v));
+        v = _mm_max_ps (v, shiftDown<2> (v));
+        above = _mm_max_ps (v, _mm_shuffle_ps (above, above, _MM_SHUFFLE (0, 0, 0, 0)));
+
+        const auto upper = _mm_sub_ps (far, above); // noPeakDistance without a peak above
+        const auto lower = _mm_sub_ps (_mm_load_ps (peakBelow + k), far); // -noPeakDistance without one below
+        const auto upperNearer = _mm_cmplt_ps (_mm_sub_ps (upper, indices), _mm_sub_ps (indices, lower));
+        const auto nearest = _mm_or_ps (_mm_and_ps (upperNearer, upper), _mm_andnot_ps (upperNearer, lower));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (nearestPeak + k), _mm_cvttps_epi32 (nearest));
+    }
+    return true;
+}
 } // namespace
 
-PitchShifter::PitchShifter() : fft (SharedFftCache::getFft (fftOrder))
+PitchShifter::PitchShifter() : fft (SharedFftCache::getFft (fftOrder)), window (hannWindow())
 {
-    for (int i = 0; i < frameSize; ++i)
-        window[(size_t) i] = (float) ((1.0 - std::cos (twoPi * i / frameSize)) * 0.5);
-
     reset();
 }
 
@@ -43,7 +175,7 @@ void PitchShifter::reset()
     outputRing.fill (0.0f);
     analysisPhase.fill (0.0f);
     synthesisPhase.fill (0.0f);
-    previousMagnitude.fill (0.0f);
+    magnitude.fill (0.0f);
     fluxHistory.fill (0.0f);
 
     inputWrite = 0;
@@ -90,6 +222,11 @@ float PitchShifter::processSample (float input, float semitones)
             }
             else
             {
+                // What the ring holds from before the gap is never heard: the output keeps to
+                // the delayed input until framesToRefill new frames overlap.
+                if (framesSinceGap == 0)
+                    outputRing.fill (0.0f);
+
                 processFrame (std::pow (2.0f, semitones / 12.0f));
                 framesSinceGap = std::min (framesSinceGap + 1, framesToRefill);
             }
@@ -120,41 +257,34 @@ float PitchShifter::processSample (float input, float semitones)
 
 void PitchShifter::processBlock (float* samples, int numSamples, float semitones)
 {
-    // Steadily bypassed (the common case of an unshifted tap): processSample would only delay
-    // the input, zero the output ring behind its read position and count hops. Do just that.
-    const auto steadilyBypassed = bypassed && std::abs (semitones) <= engageSemitones && received >= startupSamples
-                                  && outputStarted && bypassMix >= 1.0f;
-    if (! steadilyBypassed)
-    {
+    // Once started, a block that neither engages, releases nor fades runs in whole pieces: a
+    // steady bypass (the common case of an unshifted tap) only delays, steady shifting only
+    // moves samples through the rings between frames. processSample would give the same.
+    const auto amount = std::abs (semitones);
+    if (outputStarted && bypassed && amount <= engageSemitones && bypassMix >= 1.0f)
+        delayBlock (samples, numSamples);
+    else if (outputStarted && ! bypassed && amount >= releaseSemitones && bypassMix <= 0.0f && framesSinceGap >= framesToRefill)
+        shiftBlock (samples, numSamples, std::pow (2.0f, semitones / 12.0f));
+    else
         for (int n = 0; n < numSamples; ++n)
             samples[n] = processSample (samples[n], semitones);
-        return;
-    }
+}
 
-    // Sample n is written at ring slot w + n and the output is slot w + n + 1, not yet written
-    // in this block: chunk by chunk, every read of the chunk comes before its writes.
-    constexpr int chunk = 64;
-    std::array<float, chunk> input {};
-    for (int start = 0; start < numSamples; start += chunk)
+void PitchShifter::delayBlock (float* samples, int numSamples)
+{
+    // Sample n goes to ring slot w + n and comes out of slot w + n + 1 (written frameSize - 1
+    // samples before), read before this block writes it.
+    auto* scratch = fftFrame.data();
+    for (int start = 0; start < numSamples; start += delayChunk)
     {
-        const auto count = std::min (chunk, numSamples - start);
-        for (int j = 0; j < count; ++j)
-        {
-            input[(size_t) j] = samples[start + j];
-            samples[start + j] = inputRing[(size_t) ((inputWrite + 1 + j) & inputMask)];
-        }
-        for (int j = 0; j < count; ++j)
-            inputRing[(size_t) ((inputWrite + j) & inputMask)] = input[(size_t) j];
+        const auto count = std::min (delayChunk, numSamples - start);
+        std::copy_n (samples + start, count, scratch);
+        readFromRing (inputRing.data(), frameSize, (inputWrite + 1) & inputMask, samples + start, count);
+        writeToRing (inputRing.data(), frameSize, inputWrite, scratch, count);
         inputWrite = (inputWrite + count) & inputMask;
     }
 
-    for (int n = 0; n < numSamples;)
-    {
-        const auto count = std::min (numSamples - n, outputRingSize - outputRead);
-        std::fill_n (outputRing.begin() + outputRead, count, 0.0f);
-        outputRead = (outputRead + count) & outputMask;
-        n += count;
-    }
+    outputRead = (outputRead + numSamples) & outputMask;
 
     const auto counted = hopCounter + numSamples;
     if (counted >= hopSize)
@@ -163,6 +293,30 @@ void PitchShifter::processBlock (float* samples, int numSamples, float semitones
         outputWrite = (outputWrite + (counted / hopSize) * hopSize) & outputMask;
     }
     hopCounter = counted % hopSize;
+}
+
+void PitchShifter::shiftBlock (float* samples, int numSamples, float ratio)
+{
+    // Up to each hop: the input into its ring, the output out of its ring. A frame adds ahead of
+    // the read position (from hopSize past it on), so the hop's sample reads the same before or
+    // after its frame.
+    for (int start = 0; start < numSamples;)
+    {
+        const auto count = std::min (numSamples - start, hopSize - hopCounter);
+        writeToRing (inputRing.data(), frameSize, inputWrite, samples + start, count);
+        inputWrite = (inputWrite + count) & inputMask;
+        takeFromRing (outputRing.data(), outputRingSize, outputRead, samples + start, count);
+        outputRead = (outputRead + count) & outputMask;
+
+        hopCounter += count;
+        if (hopCounter == hopSize)
+        {
+            hopCounter = 0;
+            processFrame (ratio);
+            outputWrite = (outputWrite + hopSize) & outputMask;
+        }
+        start += count;
+    }
 }
 
 float PitchShifter::readOutput()
@@ -175,28 +329,36 @@ float PitchShifter::readOutput()
 
 void PitchShifter::processFrame (float ratio)
 {
+    if (ratio != mappedRatio)
+        mapBins (ratio);
+
     // The ring from the oldest sample on, in its two contiguous parts.
     const auto firstPart = frameSize - inputWrite;
     for (int i = 0; i < firstPart; ++i)
-        fftFrame[(size_t) i] = inputRing[(size_t) (inputWrite + i)] * window[(size_t) i];
+        fftFrame[(size_t) i] = inputRing[(size_t) (inputWrite + i)] * window[i];
     for (int i = firstPart; i < frameSize; ++i)
-        fftFrame[(size_t) i] = inputRing[(size_t) (i - firstPart)] * window[(size_t) i];
+        fftFrame[(size_t) i] = inputRing[(size_t) (i - firstPart)] * window[i];
     fft->forward (fftFrame.data(), fftBuffer.data());
 
-    analyse();
-    const auto resetPhases = detectTransient();
+    const auto resetPhases = detectTransient (analyse());
     shiftBins (ratio);
-    buildPhases (ratio, resetPhases);
+    buildPhases (resetPhases);
     synthesise();
-
-    const auto untilWrap = std::min (frameSize, outputRingSize - outputWrite);
-    for (int i = 0; i < untilWrap; ++i)
-        outputRing[(size_t) (outputWrite + i)] += overlapAddGain * fftFrame[(size_t) i];
-    for (int i = untilWrap; i < frameSize; ++i)
-        outputRing[(size_t) (outputWrite + i - outputRingSize)] += overlapAddGain * fftFrame[(size_t) i];
 }
 
-void PitchShifter::analyse()
+void PitchShifter::mapBins (float ratio)
+{
+    mappedRatio = ratio;
+    for (int k = 0; k < numBins; ++k)
+    {
+        // Rounded halves away from zero; both are clamped before rounding, where they round the same.
+        const auto target = (double) k * ratio;
+        targetBins[(size_t) k] = target + 0.5 < (double) numBins ? PhaseMath::roundNonNegative (target) : numBins;
+        sourceBins[(size_t) k] = PhaseMath::roundNonNegative (std::min ((double) k / ratio, (double) lastBin));
+    }
+}
+
+float PitchShifter::analyse()
 {
     for (int k = 0; k < numBins; ++k)
     {
@@ -207,20 +369,20 @@ void PitchShifter::analyse()
         // The expected advance k * pi/2 per hop, less whole turns. In float: the phases are
         // within a few turns, and the frequency is a float of up to a thousand bins anyway.
         const auto deviation = PhaseMath::wrapPhase (phase - analysisPhase[(size_t) k] - (float) (k & 3) * PhaseMath::halfPi);
-
         analysisPhase[(size_t) k] = phase;
-        magnitude[(size_t) k] = std::sqrt (re * re + im * im);
         trueFrequency[(size_t) k] = (float) k + deviation * (1.0f / PhaseMath::halfPi);
+
+        const auto m = std::sqrt (re * re + im * im);
+        magnitudeRise[(size_t) k] = std::max (0.0f, m - magnitude[(size_t) k]);
+        magnitude[(size_t) k] = m;
     }
+
+    // The spectral flux: how much the magnitudes rose since the last frame.
+    return sumOf (magnitudeRise.data(), numBins);
 }
 
-bool PitchShifter::detectTransient()
+bool PitchShifter::detectTransient (float flux)
 {
-    auto flux = 0.0f;
-    for (int k = 0; k < numBins; ++k)
-        flux += std::max (0.0f, magnitude[(size_t) k] - previousMagnitude[(size_t) k]);
-    previousMagnitude = magnitude;
-
     fluxHistory[(size_t) fluxHistoryIndex] = flux;
     fluxHistoryIndex = (fluxHistoryIndex + 1) % fluxHistorySize;
 
@@ -243,87 +405,61 @@ void PitchShifter::shiftBins (float ratio)
     shiftedMagnitude.fill (0.0f);
     shiftedFrequency.fill (0.0f);
 
+    // The loudest analysed bin of those that land on a bin wins it (the first on a tie).
     for (int k = 0; k < numBins; ++k)
     {
-        const auto target = PhaseMath::roundNonNegative ((double) k * ratio);
-        if (target <= lastBin && magnitude[(size_t) k] > shiftedMagnitude[(size_t) target])
-        {
-            shiftedMagnitude[(size_t) target] = magnitude[(size_t) k];
-            shiftedFrequency[(size_t) target] = ratio * trueFrequency[(size_t) k];
-        }
+        const auto target = (size_t) targetBins[(size_t) k];
+        const auto m = magnitude[(size_t) k];
+        const auto louder = m > shiftedMagnitude[target];
+        shiftedMagnitude[target] = louder ? m : shiftedMagnitude[target];
+        shiftedFrequency[target] = louder ? ratio * trueFrequency[(size_t) k] : shiftedFrequency[target];
     }
 }
 
-void PitchShifter::buildPhases (float ratio, bool resetPhases)
+void PitchShifter::buildPhases (bool resetPhases)
 {
-    const auto advanced = [this] (int bin) {
-        return (float) wrapPhase ((double) synthesisPhase[(size_t) bin] + (double) shiftedFrequency[(size_t) bin] * halfPi);
-    };
-
-    // The analysed bin each output bin takes its phase from.
     for (int k = 0; k < numBins; ++k)
-        sourceBins[(size_t) k] = std::clamp (PhaseMath::roundNonNegative ((double) k / ratio), 0, lastBin);
+        sourcePhase[(size_t) k] = analysisPhase[(size_t) sourceBins[(size_t) k]];
 
     if (resetPhases)
     {
-        for (int k = 0; k < numBins; ++k)
-            newPhase[(size_t) k] = analysisPhase[(size_t) sourceBins[(size_t) k]];
-
-        synthesisPhase = newPhase;
+        synthesisPhase = sourcePhase;
         return;
     }
+
+    // Every bin advanced by its frequency over a hop; peaks keep it (and every bin, without peaks).
+    for (int k = 0; k < numBins; ++k)
+        advancedPhase[(size_t) k] = (float) wrapPhase ((double) synthesisPhase[(size_t) k] + (double) shiftedFrequency[(size_t) k] * halfPi);
 
     // The peaks of the shifted magnitudes: above the floor, above the bin below (bin 0 has none)
     // and not below the bin above (the last bin has none, so it is no peak).
-    for (int k = 0; k < lastBin; ++k)
+    isPeak[0] = -(std::int32_t) ((shiftedMagnitude[0] >= shiftedMagnitude[1]) & (shiftedMagnitude[0] > peakFloor));
+    for (int k = 1; k < lastBin; ++k)
     {
         const auto m = shiftedMagnitude[(size_t) k];
-        const auto risesFromBelow = (k == 0) | (shiftedMagnitude[(size_t) (k == 0 ? 0 : k - 1)] < m);
-        isPeak[(size_t) k] = risesFromBelow & (m >= shiftedMagnitude[(size_t) (k + 1)]) & (m > peakFloor);
-    }
-    isPeak[lastBin] = false;
-
-    // The nearest peak at or below every bin, and at or above it (-1: none).
-    int below = -1;
-    for (int k = 0; k < numBins; ++k)
-    {
-        below = isPeak[(size_t) k] ? k : below;
-        peakBelow[(size_t) k] = below;
-    }
-    int above = -1;
-    for (int k = lastBin; k >= 0; --k)
-    {
-        above = isPeak[(size_t) k] ? k : above;
-        peakAbove[(size_t) k] = above;
+        isPeak[(size_t) k] = -(std::int32_t) ((shiftedMagnitude[(size_t) k - 1] < m) & (m >= shiftedMagnitude[(size_t) k + 1]) & (m > peakFloor));
     }
 
-    if (below < 0)
+    if (! findNearestPeaks (isPeak.data(), scannedBins, peakBelow.data(), nearestPeak.data()))
     {
-        for (int k = 0; k < numBins; ++k)
-            newPhase[(size_t) k] = advanced (k);
-
-        synthesisPhase = newPhase;
+        synthesisPhase = advancedPhase;
         return;
     }
 
-    for (int k = 0; k < numBins; ++k)
-        if (isPeak[(size_t) k])
-            newPhase[(size_t) k] = advanced (k);
-
     // Identity phase locking: every other bin keeps its analysed phase offset from its nearest
-    // peak (the lower one on a tie).
+    // peak. The peak's offset, advanced less analysed phase, is exact in double, and so is the
+    // sum with the bin's analysed phase up to one rounding.
     for (int k = 0; k < numBins; ++k)
-    {
-        if (isPeak[(size_t) k])
-            continue;
+        peakOffset[(size_t) k] = (double) advancedPhase[(size_t) k] - (double) sourcePhase[(size_t) k];
 
-        const auto lower = peakBelow[(size_t) k], upper = peakAbove[(size_t) k];
-        const auto peak = lower < 0 || (upper >= 0 && upper - k < k - lower) ? upper : lower;
-        const auto offset = (double) analysisPhase[(size_t) sourceBins[(size_t) k]] - (double) analysisPhase[(size_t) sourceBins[(size_t) peak]];
-        newPhase[(size_t) k] = (float) wrapPhase ((double) newPhase[(size_t) peak] + offset);
-    }
+    // In place: only the peaks' offsets are read, and a peak is its own nearest peak.
+    for (int k = 0; k < numBins; ++k)
+        peakOffset[(size_t) k] = peakOffset[(size_t) nearestPeak[(size_t) k]];
 
-    synthesisPhase = newPhase;
+    // Two passes, so that both vectorise: the locked phases, then the peaks' own.
+    for (int k = 0; k < numBins; ++k)
+        lockedPhase[(size_t) k] = (float) wrapPhase (peakOffset[(size_t) k] + (double) sourcePhase[(size_t) k]);
+    select (isPeak.data(), advancedPhase.data(), lockedPhase.data(), synthesisPhase.data(), numBins);
 }
 
 void PitchShifter::synthesise()
@@ -331,14 +467,19 @@ void PitchShifter::synthesise()
     for (int k = 0; k < numBins; ++k)
     {
         float sine, cosine;
-        PhaseMath::fastSinCos (newPhase[(size_t) k], sine, cosine);
+        PhaseMath::fastSinCos (synthesisPhase[(size_t) k], sine, cosine);
         fftBuffer[(size_t) (2 * k)] = shiftedMagnitude[(size_t) k] * cosine;
         fftBuffer[(size_t) (2 * k + 1)] = shiftedMagnitude[(size_t) k] * sine;
     }
     fft->inverse (fftBuffer.data(), fftFrame.data());
 
-    // The inverse transform does not scale: 1 / frameSize makes it the true inverse.
+    // Windowed again and added into the output ring, in its two contiguous parts. The inverse
+    // transform does not scale: 1 / frameSize makes it the true inverse.
     constexpr auto inverseScale = 1.0f / (float) frameSize;
-    for (int i = 0; i < frameSize; ++i)
-        fftFrame[(size_t) i] *= window[(size_t) i] * inverseScale;
+    const auto untilWrap = std::min (frameSize, outputRingSize - outputWrite);
+    auto* out = outputRing.data() + outputWrite;
+    for (int i = 0; i < untilWrap; ++i)
+        out[i] += overlapAddGain * (fftFrame[(size_t) i] * (window[i] * inverseScale));
+    for (int i = untilWrap; i < frameSize; ++i)
+        outputRing[(size_t) (i - untilWrap)] += overlapAddGain * (fftFrame[(size_t) i] * (window[i] * inverseScale));
 }

@@ -3,6 +3,7 @@
 #include "engine/SharedFftCache.h"
 
 #include <array>
+#include <cstdint>
 
 // A phase vocoder that shifts one tap's pitch without changing its duration: 2048-point frames
 // every 512 samples, bins moved to their transposed positions, phases locked to the nearest
@@ -49,21 +50,26 @@ public:
     bool isBypassed() const noexcept { return bypassed; }
 
 private:
+    void delayBlock (float* samples, int numSamples);
+    void shiftBlock (float* samples, int numSamples, float ratio);
     void processFrame (float ratio);
-    void analyse();
-    bool detectTransient();
+    void mapBins (float ratio);
+    float analyse();
+    bool detectTransient (float flux);
     void shiftBins (float ratio);
-    void buildPhases (float ratio, bool resetPhases);
+    void buildPhases (bool resetPhases);
     void synthesise();
     float readOutput();
 
     SharedFftCache::FftPointer fft;
-    std::array<float, frameSize> window {};
+    const float* window = nullptr; // the Hann window every shifter shares, frameSize long
 
     std::array<float, frameSize> inputRing {};
     int inputWrite = 0;
     int received = 0; // saturates once the start-up is over
 
+    // Read behind the frames, zeroed behind the reads while shifting. A steady bypass leaves it
+    // as it is: the first frame after a gap clears it.
     std::array<float, outputRingSize> outputRing {};
     int outputRead = 0;
     int outputWrite = 0;
@@ -75,9 +81,11 @@ private:
     static constexpr int framesToRefill = frameSize / hopSize + 1;
     int framesSinceGap = framesToRefill;
 
+    // Kept from frame to frame: the analysed phases and magnitudes of the last frame, and the
+    // phases of the last frame built (the one in the making while it is built).
     std::array<float, numBins> analysisPhase {};
+    std::array<float, numBins> magnitude {};
     std::array<float, numBins> synthesisPhase {};
-    std::array<float, numBins> previousMagnitude {};
 
     static constexpr int fluxHistorySize = 16;
     std::array<float, fluxHistorySize> fluxHistory {};
@@ -87,15 +95,27 @@ private:
     bool bypassed = true;
     float bypassMix = 1.0f;
 
-    std::array<float, numBins> magnitude {};
-    std::array<float, numBins> trueFrequency {};
-    std::array<float, numBins> shiftedMagnitude {};
-    std::array<float, numBins> shiftedFrequency {};
-    std::array<float, numBins> newPhase {};
+    // The bins of one ratio: where each analysed bin's magnitude goes (numBins past the last
+    // bin), and which analysed bin each output bin takes its phase from.
+    float mappedRatio = -1.0f;
+    std::array<int, numBins> targetBins {};
     std::array<int, numBins> sourceBins {};
-    std::array<bool, numBins> isPeak {};
-    std::array<int, numBins> peakBelow {};
-    std::array<int, numBins> peakAbove {};
+
+    // Scratch of one frame. The shifted bins have one slot more, for the bins shifted past the
+    // last one.
+    std::array<float, numBins> trueFrequency {};
+    std::array<float, numBins> magnitudeRise {};
+    std::array<float, numBins + 1> shiftedMagnitude {};
+    std::array<float, numBins + 1> shiftedFrequency {};
+    std::array<float, numBins> sourcePhase {};
+    std::array<float, numBins> advancedPhase {};
+    std::array<double, numBins> peakOffset {};
+    std::array<float, numBins> lockedPhase {};
+    // The peak scans run four bins at a time; the bins past the last are never peaks.
+    static constexpr int scannedBins = (numBins + 3) / 4 * 4;
+    alignas (16) std::array<std::int32_t, scannedBins> isPeak {}; // all bits set or none
+    alignas (16) std::array<float, scannedBins> peakBelow {}; // as the scan keeps it
+    alignas (16) std::array<std::int32_t, scannedBins> nearestPeak {};
     // The FFT runs out of place: the frame in the time domain and its bins (interleaved complex).
     alignas (RealFft::bufferAlignment) std::array<float, frameSize> fftFrame {};
     alignas (RealFft::bufferAlignment) std::array<float, 2 * numBins> fftBuffer {};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -190,4 +191,42 @@ TEST (PitchShifter, ProcessingAllocatesNothingAfterConstruction)
     }
     shifter->reset();
     EXPECT_EQ (allocations.count(), 0u);
+}
+
+TEST (PitchShifter, BlocksGiveWhatSamplesGive)
+{
+    // Whole blocks take their own ways (a steady bypass only delays, steady shifting moves
+    // samples between frames): they must give processSample's output bit for bit, through
+    // engaging, releasing and resuming, with a ratio below one half (three bins onto one) too.
+    struct Case
+    {
+        const char* name;
+        int blockSize;
+        float (*semitones) (int block);
+    };
+    const Case cases[] = {
+        { "steady fifth", 512, [] (int) { return 7.0f; } },
+        { "steady, odd blocks", 480, [] (int) { return -5.5f; } },
+        { "below an octave down", 256, [] (int) { return -14.0f; } },
+        { "toggling", 512, [] (int b) { return (b / 7) % 3 == 0 ? 0.0f : ((b / 7) % 3 == 1 ? 3.3f : -0.01f); } },
+        { "toggling, short blocks", 100, [] (int b) { return (b / 30) % 2 == 0 ? 0.0f : 2.0f; } },
+        { "toggling, long blocks", 3000, [] (int b) { return b % 3 == 1 ? 0.0f : 9.0f; } },
+    };
+
+    const auto input = TestSignals::noise (40 * frameSize, 11);
+    for (const auto& c : cases)
+    {
+        auto bySample = std::make_unique<PitchShifter>();
+        auto byBlock = std::make_unique<PitchShifter>();
+        auto output = input;
+        for (size_t start = 0; start < input.size(); start += (size_t) c.blockSize)
+        {
+            const auto count = std::min ((size_t) c.blockSize, input.size() - start);
+            const auto semitones = c.semitones ((int) (start / (size_t) c.blockSize));
+            byBlock->processBlock (output.data() + start, (int) count, semitones);
+            for (size_t i = start; i < start + count; ++i)
+                ASSERT_EQ (output[i], bySample->processSample (input[i], semitones)) << c.name << ", sample " << i;
+        }
+        EXPECT_GT (TestSignals::rms (output.data() + output.size() - frameSize, frameSize), 0.1) << c.name;
+    }
 }
