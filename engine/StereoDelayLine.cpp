@@ -77,8 +77,9 @@ void StereoDelayLine::readPositions (int firstWriteIndex, ReadChannel channel, c
 
     // In chunks: the ring points and fractions first, then the reads.
     constexpr int chunk = 64;
-    std::array<int, chunk> k {};
-    std::array<float, chunk> t {}, y0 {}, y1 {}, y2 {}, y3 {};
+    // Each entry is written before it is read.
+    std::array<int, chunk> k;
+    std::array<float, chunk> t, y0, y1, y2, y3;
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -107,7 +108,7 @@ void StereoDelayLine::readPositions (int firstWriteIndex, ReadChannel channel, c
         // Most chunks touch a stretch of the ring that does not cross its end: their reads need
         // no wrap of each index, and go four at a time.
         const auto stretchStart = lowest - 1;
-        const auto stretchLength = highest + 2 - stretchStart;
+        const auto stretchLength = (long long) highest + 2 - stretchStart;
         if ((stretchStart & mask) + stretchLength <= delayLineLength)
         {
             // Index of sample i - 1 in the ring, for every i of the chunk.

@@ -574,6 +574,8 @@ private:
     // The delay (samples) of each sample of the block, and one tap's read positions, signal and
     // fade gains.
     std::vector<float> blockDelaySamples, tapPositions, tapSignal, tapFades;
+    // Every tap's read positions over the block: numObjects rows of one block each.
+    std::vector<float> tapReadPositions;
     // The output stage's gain of each sample: the clear and transport fade, wet and dry.
     std::vector<float> outputFadeGains, outputWetGains, outputDryGains;
     // The render paths' per-channel sums: renderSumChannels channels of one block each.

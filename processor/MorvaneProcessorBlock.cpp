@@ -78,6 +78,8 @@ void MorvaneProcessor::growWorkBuffers (int numSamples)
             vector->resize (needed);
     if (renderSums.size() < (size_t) renderSumChannels * needed)
         renderSums.resize ((size_t) renderSumChannels * needed);
+    if (tapReadPositions.size() < (size_t) numObjects * needed)
+        tapReadPositions.resize ((size_t) numObjects * needed);
 
     // The tap buffers are laid out at a stride of one block: a longer block re-strides them.
     if (hrtfTapStride < numSamples)

@@ -257,6 +257,7 @@ void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
                           &tapPositions, &tapSignal, &tapFades, &outputFadeGains, &outputWetGains, &outputDryGains })
         vector->resize (blockLength);
     renderSums.resize ((size_t) renderSumChannels * blockLength);
+    tapReadPositions.resize ((size_t) numObjects * blockLength);
 
     tapFadeGains.fill (0.0f);
     tapFadeTargets.fill (0.0f);

@@ -57,7 +57,6 @@ void MorvaneProcessor::readTap (int tap, int numSamples)
 {
     const auto i = (size_t) tap;
     auto* fades = tapFades.data();
-    auto* positions = tapPositions.data();
     auto* y = tapSignal.data();
 
     auto fade = tapFadeGains[i];
@@ -75,39 +74,27 @@ void MorvaneProcessor::readTap (int tap, int numSamples)
         }
     tapFadeGains[i] = fade;
 
-    // The read rate glides across the block; the drift is its running sum.
-    const auto rateStart = tapReadRateStart[i];
-    const auto rateChange = tapReadRateEnd[i] - rateStart;
-    for (int n = 0; n < numSamples; ++n)
-        positions[n] = 1.0f - (rateStart + ((float) n / (float) numSamples) * rateChange);
-
-    auto drift = tapDrift[i];
-    for (int n = 0; n < numSamples; ++n)
-    {
-        drift += positions[n];
-        positions[n] = drift;
-    }
-    tapDrift[i] = drift;
-
-    const auto multiple = (float) (tap + 1);
-    const auto limit = delayLine.blockReadLimit (numSamples);
-    for (int n = 0; n < numSamples; ++n)
-        positions[n] = std::clamp (multiple * blockDelaySamples[(size_t) n] + positions[n], 1.0f, limit);
-
     const auto channel = blockInputChannels[i] == leftOnly    ? StereoDelayLine::ReadChannel::left
                          : blockInputChannels[i] == rightOnly ? StereoDelayLine::ReadChannel::right
                                                               : StereoDelayLine::ReadChannel::mono;
-    delayLine.readBlock (channel, positions, y, numSamples);
+    delayLine.readBlock (channel, tapReadPositions.data() + i * (size_t) numSamples, y, numSamples);
 
     // Run even while the tap is silent, so that its pitch shifter and filters keep running.
     tapPitchShifters[i].processBlock (y, numSamples, blockPitchShifts[i]);
     filterBank.processAirBlock (tap, y, numSamples);
     filterBank.processTapBlock (tap, y, numSamples);
 
-    auto level = tapLevelAccumulator[i];
-    for (int n = 0; n < numSamples; ++n)
-        level = std::max (level, std::abs (y[n]));
-    tapLevelAccumulator[i] = level;
+    // The peak in lanes: a maximum does not depend on the order it is taken in.
+    constexpr int lanes = 8;
+    std::array<float, lanes> peaks;
+    peaks.fill (tapLevelAccumulator[i]);
+    auto n = 0;
+    for (; n + lanes <= numSamples; n += lanes)
+        for (int j = 0; j < lanes; ++j)
+            peaks[(size_t) j] = std::max (peaks[(size_t) j], std::abs (y[n + j]));
+    for (; n < numSamples; ++n)
+        peaks[0] = std::max (peaks[0], std::abs (y[n]));
+    tapLevelAccumulator[i] = *std::max_element (peaks.begin(), peaks.end());
 }
 
 void MorvaneProcessor::readFeedback (float span, float delaySamples, float feedback)
@@ -129,6 +116,9 @@ void MorvaneProcessor::renderTaps (int numSamples, AddTap&& addTap)
         readFeedback (sample.span, sample.delaySamples, sample.feedback);
     }
 
+    // The read rate glides across the block; the drift is its running sum.
+    DopplerTracker::positionTaps (tapDrift, tapReadRateStart, tapReadRateEnd, blockDelaySamples.data(),
+                                  delayLine.blockReadLimit (numSamples), tapReadPositions.data(), numSamples);
     for (int i = 0; i < numObjects; ++i)
     {
         const auto wasSounding = tapFadeGains[(size_t) i] > 0.0f;
