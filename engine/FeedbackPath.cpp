@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -41,6 +42,40 @@ float FeedbackPath::readCrossfaded (const StereoDelayLine& line, float span, flo
     }
 
     return x;
+}
+
+bool FeedbackPath::readBlockAhead (const StereoDelayLine& line, const float* spans, const float* delaySamples, float* reads,
+                                   float* positions, float* oldReads, int numSamples)
+{
+    // Read n before writing lies at least the margin behind sample n's newest sample.
+    const auto spanPositions = [&] (float* out, auto spanAt) {
+        auto nearest = std::numeric_limits<float>::max();
+        for (int n = 0; n < numSamples; ++n)
+        {
+            out[n] = line.clampPosition (spanAt (n) * delaySamples[n]);
+            nearest = std::min (nearest, out[n] - (float) n);
+        }
+        return nearest >= StereoDelayLine::readAheadMargin;
+    };
+
+    const auto crossfading = isCrossfading();
+    if (! spanPositions (positions, [spans] (int n) { return spans[n]; }))
+        return false;
+    if (crossfading && ! spanPositions (oldReads, [this] (int) { return feedbackCrossfadeOldSpan; }))
+        return false;
+
+    line.readBlockBeforeWriting (StereoDelayLine::ReadChannel::mono, positions, reads, numSamples);
+    if (! crossfading)
+        return true;
+
+    std::copy_n (oldReads, numSamples, positions);
+    line.readBlockBeforeWriting (StereoDelayLine::ReadChannel::mono, positions, oldReads, numSamples);
+    for (int n = 0; n < numSamples && feedbackCrossfadeProgress < 1.0f; ++n)
+    {
+        reads[n] = oldReads[n] + feedbackCrossfadeProgress * (reads[n] - oldReads[n]);
+        feedbackCrossfadeProgress = std::min (feedbackCrossfadeProgress + feedbackCrossfadeStep, 1.0f);
+    }
+    return true;
 }
 
 bool FeedbackPath::saturate (float x, float feedback)

@@ -23,6 +23,14 @@ public:
     // span while a crossfade runs; advances the crossfade by one sample.
     float readCrossfaded (const StereoDelayLine& line, float span, float delaySamples);
 
+    // readCrossfaded for a whole block, read before any sample of it is written: reads[n] is what
+    // readCrossfaded (line, spans[n], delaySamples[n]) gives once sample n is written. Possible
+    // while every read lies far enough back that the block's writes do not reach it; otherwise
+    // returns false and leaves reads and the crossfade alone. positions and oldReads: scratch of
+    // numSamples floats each.
+    bool readBlockAhead (const StereoDelayLine& line, const float* spans, const float* delaySamples, float* reads,
+                         float* positions, float* oldReads, int numSamples);
+
     // Drives x by 1 + 0.2 × feedback², soft-clips it and moves the last sample 30 % toward it.
     // A non-finite x zeroes the last sample and returns false.
     bool saturate (float x, float feedback);

@@ -105,10 +105,11 @@ void StereoDelayLine::readPositions (int firstWriteIndex, ReadChannel channel, c
 
         auto done = 0;
 #if MORVANE_DELAY_LINE_SSE2
-        // Most chunks touch a stretch of the ring that does not cross its end: their reads need
-        // no wrap of each index, and go four at a time.
+        // Most chunks touch a stretch of the ring (from the sample before the lowest read to the
+        // second after the highest) that does not cross its end: their reads need no wrap of
+        // each index, and go four at a time.
         const auto stretchStart = lowest - 1;
-        const auto stretchLength = (long long) highest + 2 - stretchStart;
+        const auto stretchLength = (long long) highest + 3 - stretchStart;
         if ((stretchStart & mask) + stretchLength <= delayLineLength)
         {
             // Index of sample i - 1 in the ring, for every i of the chunk.

@@ -72,7 +72,8 @@ void MorvaneProcessor::growWorkBuffers (int numSamples)
 {
     const auto needed = (size_t) numSamples;
     for (auto* vector : { &inputLeft, &inputRight, &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &hrtfOutputLeft,
-                          &hrtfOutputRight, &hrtfFadeOutputLeft, &hrtfFadeOutputRight, &blockDelaySamples, &tapPositions,
+                          &hrtfOutputRight, &hrtfFadeOutputLeft, &hrtfFadeOutputRight, &blockDelaySamples, &blockSpans, &blockInputGains,
+                          &blockFeedbacks, &feedbackReads, &tapPositions,
                           &tapSignal, &tapFades, &outputFadeGains, &outputWetGains, &outputDryGains })
         if (vector->size() < needed)
             vector->resize (needed);

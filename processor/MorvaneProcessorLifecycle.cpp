@@ -254,6 +254,7 @@ void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     dryDelay.reset();
 
     for (auto* vector : { &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &inputLeft, &inputRight, &blockDelaySamples,
+                          &blockSpans, &blockInputGains, &blockFeedbacks, &feedbackReads,
                           &tapPositions, &tapSignal, &tapFades, &outputFadeGains, &outputWetGains, &outputDryGains })
         vector->resize (blockLength);
     renderSums.resize ((size_t) renderSumChannels * blockLength);

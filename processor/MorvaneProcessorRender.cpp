@@ -37,20 +37,38 @@ float glide (float previous, float current, float f)
 }
 } // namespace
 
-MorvaneProcessor::DelaySample MorvaneProcessor::advanceDelayLine (int n)
+void MorvaneProcessor::advanceDelayLine (int numSamples)
 {
-    DelaySample sample;
-    sample.delaySamples = delayTimeSmoother.getNextValue() * samplesPerMs;
-    sample.delaySamples *= wobble.nextFactor (wobbleAmountSmoother.getNextValue(), currentWobbleMorph);
-    sample.span = tapSpanSmoother.getNextValue();
-    const auto inputGain = inputGainSmoother.getNextValue();
-    sample.feedback = feedbackSmoother.getNextValue();
+    // The smoothed values of every sample first: none of them depends on the line.
+    auto* delays = blockDelaySamples.data();
+    auto* spans = blockSpans.data();
+    auto* inputGains = blockInputGains.data();
+    auto* feedbacks = blockFeedbacks.data();
+    for (int n = 0; n < numSamples; ++n)
+    {
+        delays[n] = delayTimeSmoother.getNextValue() * samplesPerMs;
+        delays[n] *= wobble.nextFactor (wobbleAmountSmoother.getNextValue(), currentWobbleMorph);
+        spans[n] = tapSpanSmoother.getNextValue();
+        inputGains[n] = inputGainSmoother.getNextValue();
+        feedbacks[n] = feedbackSmoother.getNextValue();
+    }
 
-    // The feedback is mono and goes into both lines.
-    const auto fed = sample.feedback * feedbackPath.getLastFeedbackSample();
-    delayLine.writeDelayLine (softClip (writeGain * (inputGain * inputLeft[(size_t) n] + fed)),
-                              softClip (writeGain * (inputGain * inputRight[(size_t) n] + fed)));
-    return sample;
+    // The feedback read at sample n comes after the write of sample n. Unless the delay is very
+    // short, it lies further back than the block's writes reach, and the whole block is read first.
+    // The taps' buffers serve as scratch until the taps read.
+    auto* reads = feedbackReads.data();
+    const auto readAhead = feedbackPath.readBlockAhead (delayLine, spans, delays, reads, tapPositions.data(), tapSignal.data(), numSamples);
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // The feedback is mono and goes into both lines.
+        const auto fed = feedbacks[n] * feedbackPath.getLastFeedbackSample();
+        delayLine.writeDelayLine (softClip (writeGain * (inputGains[n] * inputLeft[(size_t) n] + fed)),
+                                  softClip (writeGain * (inputGains[n] * inputRight[(size_t) n] + fed)));
+
+        const auto read = readAhead ? reads[n] : feedbackPath.readCrossfaded (delayLine, spans[n], delays[n]);
+        if (! feedbackPath.saturate (filterBank.processGlobal (read), feedbacks[n]))
+            filterBank.resetGlobal();
+    }
 }
 
 void MorvaneProcessor::readTap (int tap, int numSamples)
@@ -97,24 +115,12 @@ void MorvaneProcessor::readTap (int tap, int numSamples)
     tapLevelAccumulator[i] = *std::max_element (peaks.begin(), peaks.end());
 }
 
-void MorvaneProcessor::readFeedback (float span, float delaySamples, float feedback)
-{
-    const auto x = filterBank.processGlobal (feedbackPath.readCrossfaded (delayLine, span, delaySamples));
-    if (! feedbackPath.saturate (x, feedback))
-        filterBank.resetGlobal();
-}
-
 template <typename AddTap>
 void MorvaneProcessor::renderTaps (int numSamples, AddTap&& addTap)
 {
     // The feedback only reads the line, and the taps only read it too: the whole block can be
     // written first, each tap then reads its positions as they stood sample by sample.
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const auto sample = advanceDelayLine (n);
-        blockDelaySamples[(size_t) n] = sample.delaySamples;
-        readFeedback (sample.span, sample.delaySamples, sample.feedback);
-    }
+    advanceDelayLine (numSamples);
 
     // The read rate glides across the block; the drift is its running sum.
     DopplerTracker::positionTaps (tapDrift, tapReadRateStart, tapReadRateEnd, blockDelaySamples.data(),

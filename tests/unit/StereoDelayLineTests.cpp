@@ -152,3 +152,37 @@ TEST (StereoDelayLine, BlockReadsEqualTheSingleReadsOfEachSample)
         }
     }
 }
+
+TEST (StereoDelayLine, BlockReadsMeetTheWrapAtEveryPlaceInAChunk)
+{
+    // The reads of a block shifted a sample at a time, so that the wrap falls at every place of a
+    // chunk, its first and last reads included. Read n of a block read is the single read, after
+    // the block, numSamples - 1 - n samples further back (positions in eighths stay exact).
+    constexpr int numSamples = 200;
+    StereoDelayLine line;
+    line.prepare (22050.0);
+    juce::Random random (11);
+    for (int n = 0; n < line.getLength() + 40; ++n)
+        line.writeDelayLine (2.0f * random.nextFloat() - 1.0f, 2.0f * random.nextFloat() - 1.0f);
+
+    using Channel = StereoDelayLine::ReadChannel;
+    std::vector<float> positions ((size_t) numSamples), block ((size_t) numSamples);
+    for (int shift = 0; shift < 140; ++shift)
+    {
+        for (int n = 0; n < numSamples; ++n)
+            positions[(size_t) n] = 1.0f + (float) shift + 0.125f * (float) ((n * 3) % 8) + (float) (n % 2);
+
+        for (const auto channel : { Channel::left, Channel::right, Channel::mono })
+        {
+            line.readBlock (channel, positions.data(), block.data(), numSamples);
+            for (int n = 0; n < numSamples; ++n)
+            {
+                const auto p = positions[(size_t) n] + (float) (numSamples - 1 - n);
+                const auto single = channel == Channel::left    ? line.readDelayLineLeft (p)
+                                    : channel == Channel::right ? line.readDelayLineRight (p)
+                                                                : line.readDelayLineMono (p);
+                ASSERT_EQ (block[(size_t) n], single) << "shift " << shift << ", sample " << n;
+            }
+        }
+    }
+}
