@@ -51,3 +51,10 @@ float DelayWobble::nextFactor (float depth, float morph)
 
     return 1.0f + maximumSwing * sum * depth;
 }
+
+void DelayWobble::scaleBlock (const float* depths, float morph, float* values, int numSamples)
+{
+    for (int n = 0; n < numSamples; ++n)
+        if (depths[n] > 0.0f) // the factor is 1 otherwise
+            values[n] *= nextFactor (depths[n], morph);
+}

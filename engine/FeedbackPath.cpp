@@ -1,17 +1,10 @@
 #include "engine/FeedbackPath.h"
 
-#include "engine/Saturation.h"
 #include "engine/StereoDelayLine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-namespace
-{
-constexpr float feedbackDrive = 0.2f;
-constexpr float feedbackSmoothing = 0.3f;
-} // namespace
 
 void FeedbackPath::reset()
 {
@@ -75,20 +68,5 @@ bool FeedbackPath::readBlockAhead (const StereoDelayLine& line, const float* spa
         reads[n] = oldReads[n] + feedbackCrossfadeProgress * (reads[n] - oldReads[n]);
         feedbackCrossfadeProgress = std::min (feedbackCrossfadeProgress + feedbackCrossfadeStep, 1.0f);
     }
-    return true;
-}
-
-bool FeedbackPath::saturate (float x, float feedback)
-{
-    // softClip alone would turn a blown-up read into silence and leave the filters that made it
-    // broken for good; the caller clears them when this reports false.
-    if (! std::isfinite (x))
-    {
-        lastFeedbackSample = 0.0f;
-        return false;
-    }
-
-    const auto last = lastFeedbackSample;
-    lastFeedbackSample = last + feedbackSmoothing * (softClip ((1.0f + feedbackDrive * feedback * feedback) * x) - last);
     return true;
 }

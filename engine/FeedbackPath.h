@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/Saturation.h"
+
+#include <cmath>
+
 class StereoDelayLine;
 
 // The feedback loop of the delay: reads the mono mean of both lines one delay interval after the
@@ -33,7 +37,20 @@ public:
 
     // Drives x by 1 + 0.2 × feedback², soft-clips it and moves the last sample 30 % toward it.
     // A non-finite x zeroes the last sample and returns false.
-    bool saturate (float x, float feedback);
+    bool saturate (float x, float feedback)
+    {
+        // softClip alone would turn a blown-up read into silence and leave the filters that made
+        // it broken for good; the caller clears them when this reports false.
+        if (! std::isfinite (x))
+        {
+            lastFeedbackSample = 0.0f;
+            return false;
+        }
+
+        const auto last = lastFeedbackSample;
+        lastFeedbackSample = last + feedbackSmoothing * (softClip ((1.0f + feedbackDrive * feedback * feedback) * x) - last);
+        return true;
+    }
 
     float getLastFeedbackSample() const { return lastFeedbackSample; }
     void clearLastFeedbackSample() { lastFeedbackSample = 0.0f; }
@@ -43,4 +60,6 @@ private:
     float feedbackCrossfadeOldSpan = 1.0f;
     float feedbackCrossfadeProgress = 1.0f;
     static constexpr float feedbackCrossfadeStep = 1.0f / (float) crossfadeSamples;
+    static constexpr float feedbackDrive = 0.2f;
+    static constexpr float feedbackSmoothing = 0.3f;
 };

@@ -132,15 +132,6 @@ void TapFilterBank::resetGlobal()
     globalHighPass = {};
 }
 
-float TapFilterBank::processGlobal (float x)
-{
-    if (bypass)
-        return x;
-
-    return globalHighPass.processSample (highPassCoefficients->getRawCoefficients(),
-                                         globalLowPass.processSample (lowPassCoefficients->getRawCoefficients(), x));
-}
-
 float TapFilterBank::processTap (int tap, float x)
 {
     if (bypass)

@@ -39,7 +39,13 @@ public:
     void resetGlobal();
 
     // Per sample. x unchanged while the user filters are off, else high-pass(low-pass(x)).
-    float processGlobal (float x);
+    float processGlobal (float x)
+    {
+        if (bypass)
+            return x;
+        return globalHighPass.processSample (highPassCoefficients->getRawCoefficients(),
+                                             globalLowPass.processSample (lowPassCoefficients->getRawCoefficients(), x));
+    }
     float processTap (int tap, float x);
     // Per sample. The object's air low-pass while air absorption is on, else x unchanged.
     float processAir (int tap, float x);

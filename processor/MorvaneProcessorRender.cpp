@@ -44,18 +44,25 @@ void MorvaneProcessor::advanceDelayLine (int numSamples)
     auto* spans = blockSpans.data();
     auto* inputGains = blockInputGains.data();
     auto* feedbacks = blockFeedbacks.data();
+    const auto fill = [numSamples] (LinearSmoother& smoother, float* values) {
+        if (! smoother.isSmoothing())
+            std::fill_n (values, numSamples, smoother.getTargetValue());
+        else
+            for (int n = 0; n < numSamples; ++n)
+                values[n] = smoother.getNextValue();
+    };
+    fill (delayTimeSmoother, delays);
     for (int n = 0; n < numSamples; ++n)
-    {
-        delays[n] = delayTimeSmoother.getNextValue() * samplesPerMs;
-        delays[n] *= wobble.nextFactor (wobbleAmountSmoother.getNextValue(), currentWobbleMorph);
-        spans[n] = tapSpanSmoother.getNextValue();
-        inputGains[n] = inputGainSmoother.getNextValue();
-        feedbacks[n] = feedbackSmoother.getNextValue();
-    }
+        delays[n] *= samplesPerMs;
+    auto* wobbleDepths = tapPositions.data(); // scratch until the taps read, like the feedback's below
+    fill (wobbleAmountSmoother, wobbleDepths);
+    wobble.scaleBlock (wobbleDepths, currentWobbleMorph, delays, numSamples);
+    fill (tapSpanSmoother, spans);
+    fill (inputGainSmoother, inputGains);
+    fill (feedbackSmoother, feedbacks);
 
     // The feedback read at sample n comes after the write of sample n. Unless the delay is very
     // short, it lies further back than the block's writes reach, and the whole block is read first.
-    // The taps' buffers serve as scratch until the taps read.
     auto* reads = feedbackReads.data();
     const auto readAhead = feedbackPath.readBlockAhead (delayLine, spans, delays, reads, tapPositions.data(), tapSignal.data(), numSamples);
     for (int n = 0; n < numSamples; ++n)
