@@ -52,6 +52,8 @@ public:
     // processTap and processAir over a block, in place.
     void processTapBlock (int tap, float* samples, int numSamples);
     void processAirBlock (int tap, float* samples, int numSamples);
+    // processAirBlock, then processTapBlock, in one pass: the filters' recursions overlap.
+    void processAirAndTapBlock (int tap, float* samples, int numSamples);
 
     // Once per block for every sounding object. Only while enabled and when the object moved
     // or the switch just changed does its corner take one 20 % step toward the corner for its

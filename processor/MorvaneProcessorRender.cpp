@@ -106,8 +106,7 @@ void MorvaneProcessor::readTap (int tap, int numSamples)
 
     // Run even while the tap is silent, so that its pitch shifter and filters keep running.
     tapPitchShifters[i].processBlock (y, numSamples, blockPitchShifts[i]);
-    filterBank.processAirBlock (tap, y, numSamples);
-    filterBank.processTapBlock (tap, y, numSamples);
+    filterBank.processAirAndTapBlock (tap, y, numSamples);
 
     // The peak in lanes: a maximum does not depend on the order it is taken in.
     constexpr int lanes = 8;
