@@ -80,6 +80,9 @@ void StereoDelayLine::readPositions (int firstWriteIndex, ReadChannel channel, c
     // Each entry is written before it is read.
     std::array<int, chunk> k;
     std::array<float, chunk> t, y0, y1, y2, y3;
+    // The mono read's mean over a chunk's stretch, which is a little longer than the chunk
+    // unless the positions jump.
+    std::array<float, 4 * chunk> mean;
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -119,6 +122,17 @@ void StereoDelayLine::readPositions (int firstWriteIndex, ReadChannel channel, c
                 interpolateFours (k.data(), t.data(), out, count, [left, offset] (int i) { return _mm_loadu_ps (left + (i + offset)); });
             else if (channel == ReadChannel::right)
                 interpolateFours (k.data(), t.data(), out, count, [right, offset] (int i) { return _mm_loadu_ps (right + (i + offset)); });
+            else if (stretchLength <= (long long) mean.size())
+            {
+                // The mean of both lines once for each sample of the stretch, which serves up to
+                // four reads.
+                const auto* l = left + (stretchStart & mask);
+                const auto* r = right + (stretchStart & mask);
+                for (int s = 0; s < (int) stretchLength; ++s)
+                    mean[(size_t) s] = 0.5f * (l[s] + r[s]);
+                const auto meanOffset = -stretchStart - 1;
+                interpolateFours (k.data(), t.data(), out, count, [&mean, meanOffset] (int i) { return _mm_loadu_ps (mean.data() + (i + meanOffset)); });
+            }
             else
                 interpolateFours (k.data(), t.data(), out, count, [left, right, offset] (int i) {
                     return _mm_mul_ps (_mm_set1_ps (0.5f), _mm_add_ps (_mm_loadu_ps (left + (i + offset)), _mm_loadu_ps (right + (i + offset))));
