@@ -47,15 +47,36 @@ public:
             return false;
         }
 
-        const auto last = lastFeedbackSample;
-        lastFeedbackSample = last + feedbackSmoothing * (softClip ((1.0f + feedbackDrive * feedback * feedback) * x) - last);
+        lastFeedbackSample = saturated (lastFeedbackSample, x, feedback);
         return true;
+    }
+
+    // saturate (xs[n], feedbacks[n]) for each sample in turn, the last sample as it stood before
+    // sample n into lastSamples[n]. False when some x was not finite.
+    bool saturateBlock (const float* xs, const float* feedbacks, float* lastSamples, int numSamples)
+    {
+        auto allFinite = true;
+        auto last = lastFeedbackSample;
+        for (int n = 0; n < numSamples; ++n)
+        {
+            lastSamples[n] = last;
+            const auto finite = std::isfinite (xs[n]);
+            last = finite ? saturated (last, xs[n], feedbacks[n]) : 0.0f;
+            allFinite = allFinite && finite;
+        }
+        lastFeedbackSample = last;
+        return allFinite;
     }
 
     float getLastFeedbackSample() const { return lastFeedbackSample; }
     void clearLastFeedbackSample() { lastFeedbackSample = 0.0f; }
 
 private:
+    static float saturated (float last, float x, float feedback)
+    {
+        return last + feedbackSmoothing * (softClip ((1.0f + feedbackDrive * feedback * feedback) * x) - last);
+    }
+
     float lastFeedbackSample = 0.0f;
     float feedbackCrossfadeOldSpan = 1.0f;
     float feedbackCrossfadeProgress = 1.0f;

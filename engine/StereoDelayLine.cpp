@@ -29,6 +29,19 @@ void StereoDelayLine::prepare (double sampleRate)
     writeIndex = 0;
 }
 
+void StereoDelayLine::writeBlock (const float* left, const float* right, int numSamples)
+{
+    // In the pieces before and after the end of the ring.
+    for (int done = 0; done < numSamples;)
+    {
+        const auto piece = std::min (numSamples - done, delayLineLength - writeIndex);
+        std::copy_n (left + done, piece, delayLineLeft.begin() + writeIndex);
+        std::copy_n (right + done, piece, delayLineRight.begin() + writeIndex);
+        writeIndex = (writeIndex + piece) & delayLineMask;
+        done += piece;
+    }
+}
+
 void StereoDelayLine::readBlock (ReadChannel channel, const float* positions, float* output, int numSamples) const
 {
     // The write index as it stood just after sample 0 of the block was written.

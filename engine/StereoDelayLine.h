@@ -32,6 +32,9 @@ public:
         writeIndex = (writeIndex + 1) & delayLineMask;
     }
 
+    // writeDelayLine (left[n], right[n]) for n = 0 .. numSamples - 1.
+    void writeBlock (const float* left, const float* right, int numSamples);
+
     float readDelayLineLeft (float position) const { return readDelayLineInterpolated (delayLineLeft, ReadPoint (*this, position)); }
     float readDelayLineRight (float position) const { return readDelayLineInterpolated (delayLineRight, ReadPoint (*this, position)); }
     // The mean of both lines, interpolated as one line (as readBlock's mono read does).

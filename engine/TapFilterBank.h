@@ -46,6 +46,8 @@ public:
         return globalHighPass.processSample (highPassCoefficients->getRawCoefficients(),
                                              globalLowPass.processSample (lowPassCoefficients->getRawCoefficients(), x));
     }
+    // True while the user filters are off: processGlobal and processTap pass x unchanged.
+    bool userFiltersOff() const { return bypass; }
     float processTap (int tap, float x);
     // Per sample. The object's air low-pass while air absorption is on, else x unchanged.
     float processAir (int tap, float x);

@@ -65,17 +65,51 @@ void MorvaneProcessor::advanceDelayLine (int numSamples)
     // short, it lies further back than the block's writes reach, and the whole block is read first.
     auto* reads = feedbackReads.data();
     const auto readAhead = feedbackPath.readBlockAhead (delayLine, spans, delays, reads, tapPositions.data(), tapSignal.data(), numSamples);
-    for (int n = 0; n < numSamples; ++n)
-    {
-        // The feedback is mono and goes into both lines.
-        const auto fed = feedbacks[n] * feedbackPath.getLastFeedbackSample();
-        delayLine.writeDelayLine (softClip (writeGain * (inputGains[n] * inputLeft[(size_t) n] + fed)),
-                                  softClip (writeGain * (inputGains[n] * inputRight[(size_t) n] + fed)));
-
-        const auto read = readAhead ? reads[n] : feedbackPath.readCrossfaded (delayLine, spans[n], delays[n]);
+    const auto feedBack = [&] (int n, float read) {
         if (! feedbackPath.saturate (filterBank.processGlobal (read), feedbacks[n]))
             filterBank.resetGlobal();
+    };
+
+    // The feedback is mono and goes into both lines.
+    if (! readAhead)
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto fed = feedbacks[n] * feedbackPath.getLastFeedbackSample();
+            delayLine.writeDelayLine (softClip (writeGain * (inputGains[n] * inputLeft[(size_t) n] + fed)),
+                                      softClip (writeGain * (inputGains[n] * inputRight[(size_t) n] + fed)));
+            feedBack (n, feedbackPath.readCrossfaded (delayLine, spans[n], delays[n]));
+        }
+        return;
     }
+
+    // The loop's recursion alone, sample by sample; then the writes, which only follow it.
+    auto* lastFeedbacks = tapPositions.data();
+    if (filterBank.userFiltersOff())
+    {
+        // The filters' states stand still while they are off: clearing them after the block is
+        // clearing them at the sample that asked for it.
+        if (! feedbackPath.saturateBlock (reads, feedbacks, lastFeedbacks, numSamples))
+            filterBank.resetGlobal();
+    }
+    else
+        for (int n = 0; n < numSamples; ++n)
+        {
+            lastFeedbacks[n] = feedbackPath.getLastFeedbackSample();
+            feedBack (n, reads[n]);
+        }
+
+    auto* writeLeft = tapSignal.data();
+    auto* writeRight = tapFades.data();
+    const auto* left = inputLeft.data();
+    const auto* right = inputRight.data();
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto fed = feedbacks[n] * lastFeedbacks[n];
+        writeLeft[n] = softClip (writeGain * (inputGains[n] * left[n] + fed));
+        writeRight[n] = softClip (writeGain * (inputGains[n] * right[n] + fed));
+    }
+    delayLine.writeBlock (writeLeft, writeRight, numSamples);
 }
 
 void MorvaneProcessor::readTap (int tap, int numSamples)

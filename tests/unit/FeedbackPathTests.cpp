@@ -124,3 +124,22 @@ TEST (FeedbackPath, BlockReadsAheadEqualTheReadsAfterEachWrite)
         ASSERT_EQ (reads[(size_t) n], single.readCrossfaded (line, spans[(size_t) n], delays[(size_t) n])) << n;
     }
 }
+
+TEST (FeedbackPath, ABlockSaturatesLikeItsSamplesAndReportsANonFiniteOne)
+{
+    const float xs[] = { 0.5f, 2.0f, std::numeric_limits<float>::quiet_NaN(), -3.0f, 0.1f };
+    const float feedbacks[] = { 0.3f, 1.0f, 0.5f, 0.8f, 0.0f };
+    FeedbackPath block, single;
+    block.reset();
+    single.reset();
+
+    float lastSamples[5];
+    EXPECT_FALSE (block.saturateBlock (xs, feedbacks, lastSamples, 5));
+    for (int n = 0; n < 5; ++n)
+    {
+        EXPECT_EQ (lastSamples[n], single.getLastFeedbackSample()) << n;
+        EXPECT_EQ (single.saturate (xs[n], feedbacks[n]), n != 2) << n;
+    }
+    EXPECT_EQ (block.getLastFeedbackSample(), single.getLastFeedbackSample());
+    EXPECT_TRUE (block.saturateBlock (xs, feedbacks, lastSamples, 2));
+}

@@ -186,3 +186,29 @@ TEST (StereoDelayLine, BlockReadsMeetTheWrapAtEveryPlaceInAChunk)
         }
     }
 }
+
+TEST (StereoDelayLine, ABlockWriteEqualsItsSampleWritesAcrossTheWrap)
+{
+    StereoDelayLine bySample, byBlock;
+    bySample.prepare (22050.0);
+    byBlock.prepare (22050.0);
+    const auto length = bySample.getLength();
+
+    std::vector<float> left (300), right (300);
+    for (int block = 0; block * 300 < length + 600; ++block)
+    {
+        for (int n = 0; n < 300; ++n)
+        {
+            left[(size_t) n] = (float) (block * 300 + n);
+            right[(size_t) n] = -left[(size_t) n];
+            bySample.writeDelayLine (left[(size_t) n], right[(size_t) n]);
+        }
+        byBlock.writeBlock (left.data(), right.data(), 300);
+        ASSERT_EQ (byBlock.getWriteIndex(), bySample.getWriteIndex());
+    }
+    for (const auto position : { 1.0f, 299.0f, 300.0f, 1000.0f, (float) length - 2.0f })
+    {
+        EXPECT_EQ (byBlock.readDelayLineLeft (position), bySample.readDelayLineLeft (position)) << position;
+        EXPECT_EQ (byBlock.readDelayLineRight (position), bySample.readDelayLineRight (position)) << position;
+    }
+}
