@@ -564,8 +564,8 @@ private:
 
     // Work buffers, at least one block long.
     std::vector<float> inputLeft, inputRight, dryLeft, dryRight, dryWetValues, outputGainValues;
-    // The delay (samples) of each sample of the block, and one tap's read positions, signal and
-    // fade gains.
+    // The delay (samples) of each sample of the block; a block of scratch (tapPositions), and one
+    // tap's signal and fade gains (the three serve the delay update as scratch before the taps).
     std::vector<float> blockDelaySamples, tapPositions, tapSignal, tapFades;
     // Each sample's tap span, input gain, feedback amount and feedback read.
     std::vector<float> blockSpans, blockInputGains, blockFeedbacks, feedbackReads;

@@ -72,8 +72,8 @@ void MorvaneProcessor::growWorkBuffers (int numSamples)
 {
     const auto needed = (size_t) numSamples;
     for (auto* vector : { &inputLeft, &inputRight, &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &hrtfOutputLeft,
-                          &hrtfOutputRight, &hrtfFadeOutputLeft, &hrtfFadeOutputRight, &blockDelaySamples, &blockSpans, &blockInputGains,
-                          &blockFeedbacks, &feedbackReads, &tapPositions,
+                          &hrtfOutputRight, &hrtfFadeOutputLeft, &hrtfFadeOutputRight, &blockDelaySamples, &tapPositions,
+                          &blockSpans, &blockInputGains, &blockFeedbacks, &feedbackReads,
                           &tapSignal, &tapFades, &outputFadeGains, &outputWetGains, &outputDryGains })
         if (vector->size() < needed)
             vector->resize (needed);
