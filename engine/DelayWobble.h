@@ -17,6 +17,9 @@ public:
     // Advances one sample and returns the factor for the delay time: 1 + 0.006 × L × depth.
     // depth 0..1, morph 0..100. At depth 0 or below the phases stand still and the factor is 1.
     float nextFactor (float depth, float morph);
+    // nextFactor for each sample of a block in turn (its sines within 2e-7 of std::sin),
+    // multiplied into values[n]; depths[n] is sample n's depth.
+    void scaleBlock (const float* depths, float morph, float* values, int numSamples);
 
     const std::array<float, numSines>& getPhases() const { return wobblePhases; }
 

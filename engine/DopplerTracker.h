@@ -38,6 +38,14 @@ public:
     // 2^(st/12): 0.4 cents at 5 m/s, 3.3 at 15 m/s, 37 at the 50 m/s limit.
     static float readRate (float blockStartSemitones, float blockEndSemitones, float blockFraction);
 
+    // Every tap's read positions over a block, into rows (numTaps rows of numSamples): the tap's
+    // drift grows by 1 - rate at each sample, the rate gliding from rateStart to rateEnd (sample n
+    // at n / numSamples), and tap i reads at (i + 1) × delays[n] + drift, kept within 1 .. limit.
+    // drift holds each tap's drift at the start of the block and is left at its end.
+    using TapValues = std::array<float, numTaps>;
+    static void positionTaps (TapValues& drift, const TapValues& rateStart, const TapValues& rateEnd, const float* delays,
+                              float limit, float* rows, int numSamples);
+
     // Range in metres from the listening point to an object at (azimuth, elevation, distance).
     static float rangeMetres (float azimuthRad, float elevationRad, float distance);
 

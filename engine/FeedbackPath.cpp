@@ -1,16 +1,10 @@
 #include "engine/FeedbackPath.h"
 
-#include "engine/Saturation.h"
 #include "engine/StereoDelayLine.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-constexpr float feedbackDrive = 0.2f;
-constexpr float feedbackSmoothing = 0.3f;
-} // namespace
+#include <limits>
 
 void FeedbackPath::reset()
 {
@@ -43,17 +37,36 @@ float FeedbackPath::readCrossfaded (const StereoDelayLine& line, float span, flo
     return x;
 }
 
-bool FeedbackPath::saturate (float x, float feedback)
+bool FeedbackPath::readBlockAhead (const StereoDelayLine& line, const float* spans, const float* delaySamples, float* reads,
+                                   float* positions, float* oldReads, int numSamples)
 {
-    // softClip alone would turn a blown-up read into silence and leave the filters that made it
-    // broken for good; the caller clears them when this reports false.
-    if (! std::isfinite (x))
-    {
-        lastFeedbackSample = 0.0f;
-        return false;
-    }
+    // Read n before writing lies at least the margin behind sample n's newest sample.
+    const auto spanPositions = [&] (float* out, auto spanAt) {
+        auto nearest = std::numeric_limits<float>::max();
+        for (int n = 0; n < numSamples; ++n)
+        {
+            out[n] = line.clampPosition (spanAt (n) * delaySamples[n]);
+            nearest = std::min (nearest, out[n] - (float) n);
+        }
+        return nearest >= StereoDelayLine::readAheadMargin;
+    };
 
-    const auto last = lastFeedbackSample;
-    lastFeedbackSample = last + feedbackSmoothing * (softClip ((1.0f + feedbackDrive * feedback * feedback) * x) - last);
+    const auto crossfading = isCrossfading();
+    if (! spanPositions (positions, [spans] (int n) { return spans[n]; }))
+        return false;
+    if (crossfading && ! spanPositions (oldReads, [this] (int) { return feedbackCrossfadeOldSpan; }))
+        return false;
+
+    line.readBlockBeforeWriting (StereoDelayLine::ReadChannel::mono, positions, reads, numSamples);
+    if (! crossfading)
+        return true;
+
+    std::copy_n (oldReads, numSamples, positions);
+    line.readBlockBeforeWriting (StereoDelayLine::ReadChannel::mono, positions, oldReads, numSamples);
+    for (int n = 0; n < numSamples && feedbackCrossfadeProgress < 1.0f; ++n)
+    {
+        reads[n] = oldReads[n] + feedbackCrossfadeProgress * (reads[n] - oldReads[n]);
+        feedbackCrossfadeProgress = std::min (feedbackCrossfadeProgress + feedbackCrossfadeStep, 1.0f);
+    }
     return true;
 }

@@ -32,12 +32,19 @@ public:
         writeIndex = (writeIndex + 1) & delayLineMask;
     }
 
+    // writeDelayLine (left[n], right[n]) for n = 0 .. numSamples - 1.
+    void writeBlock (const float* left, const float* right, int numSamples);
+
     float readDelayLineLeft (float position) const { return readDelayLineInterpolated (delayLineLeft, ReadPoint (*this, position)); }
     float readDelayLineRight (float position) const { return readDelayLineInterpolated (delayLineRight, ReadPoint (*this, position)); }
+    // The mean of both lines, interpolated as one line (as readBlock's mono read does).
     float readDelayLineMono (float position) const
     {
         const ReadPoint point (*this, position);
-        return 0.5f * (readDelayLineInterpolated (delayLineLeft, point) + readDelayLineInterpolated (delayLineRight, point));
+        const auto* left = delayLineLeft.data();
+        const auto* right = delayLineRight.data();
+        const auto mean = [&] (int i) { return 0.5f * (left[(size_t) (i & delayLineMask)] + right[(size_t) (i & delayLineMask)]); };
+        return catmullRom (mean (point.k - 1), mean (point.k), mean (point.k + 1), mean (point.k + 2), point.t);
     }
 
     // Keeps a read off the sample being written and off the oldest one: 1 .. length - 2.
@@ -59,6 +66,13 @@ public:
     // oldest samples that the later writes of the block replaced.
     void readBlock (ReadChannel channel, const float* positions, float* output, int numSamples) const;
     float blockReadLimit (int numSamples) const { return (float) std::max (1, delayLineLength - 2 - numSamples); }
+
+    // The same reads made before any sample of the block is written: read n gives what the single
+    // read at positions[n] gives once sample n is written. positions[n] must lie in n + 3 ..
+    // length - 2, so that no read reaches a sample the block writes.
+    void readBlockBeforeWriting (ReadChannel channel, const float* positions, float* output, int numSamples) const;
+    // The nearest a read before writing may lie to sample n's newest sample.
+    static constexpr float readAheadMargin = 3.0f;
 
     int getLength() const { return delayLineLength; }
     int getWriteIndex() const { return writeIndex; }
@@ -92,14 +106,18 @@ private:
     static float interpolate (const float* line, int mask, const ReadPoint& point)
     {
         const auto k = point.k;
-        const auto t = point.t;
-        const auto y0 = line[(size_t) ((k - 1) & mask)];
-        const auto y1 = line[(size_t) (k & mask)];
-        const auto y2 = line[(size_t) ((k + 1) & mask)];
-        const auto y3 = line[(size_t) ((k + 2) & mask)];
+        return catmullRom (line[(size_t) ((k - 1) & mask)], line[(size_t) (k & mask)], line[(size_t) ((k + 1) & mask)],
+                           line[(size_t) ((k + 2) & mask)], point.t);
+    }
 
+    // Between y1 and y2 at fraction t, from the four samples y0 .. y3 around them.
+    static float catmullRom (float y0, float y1, float y2, float y3, float t)
+    {
         return y1 + 0.5f * t * ((y2 - y0) + t * ((2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3) + t * (3.0f * (y1 - y2) + y3 - y0)));
     }
+
+    // Reads n = 0 .. numSamples - 1 as they stood when the write index was firstWriteIndex + n.
+    void readPositions (int firstWriteIndex, ReadChannel channel, const float* positions, float* output, int numSamples) const;
 
     std::vector<float> delayLineLeft, delayLineRight;
     int delayLineLength = 0;

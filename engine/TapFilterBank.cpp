@@ -132,15 +132,6 @@ void TapFilterBank::resetGlobal()
     globalHighPass = {};
 }
 
-float TapFilterBank::processGlobal (float x)
-{
-    if (bypass)
-        return x;
-
-    return globalHighPass.processSample (highPassCoefficients->getRawCoefficients(),
-                                         globalLowPass.processSample (lowPassCoefficients->getRawCoefficients(), x));
-}
-
 float TapFilterBank::processTap (int tap, float x)
 {
     if (bypass)
@@ -173,6 +164,51 @@ void TapFilterBank::processAirBlock (int tap, float* samples, int numSamples)
         return;
 
     airLowPass[(size_t) tap].processBlock (airCoefficients[(size_t) tap]->getRawCoefficients(), samples, numSamples);
+}
+
+void TapFilterBank::processAirAndTapBlock (int tap, float* samples, int numSamples)
+{
+    if (! airOn || bypass)
+    {
+        processAirBlock (tap, samples, numSamples);
+        processTapBlock (tap, samples, numSamples);
+        return;
+    }
+
+    // Each filter's coefficients and state in locals, the same operations as processSample.
+    struct Section
+    {
+        float b0, b1, b2, a1, a2, z1, z2;
+
+        Section (const float* c, const FilterState& state)
+            : b0 (c[0]), b1 (c[1]), b2 (c[2]), a1 (c[3]), a2 (c[4]), z1 (state.s1), z2 (state.s2) {}
+
+        float run (float x)
+        {
+            const auto y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void storeInto (FilterState& state) const
+        {
+            state.s1 = z1;
+            state.s2 = z2;
+        }
+    };
+
+    auto& airState = airLowPass[(size_t) tap];
+    auto& lowState = tapLowPass[(size_t) tap];
+    auto& highState = tapHighPass[(size_t) tap];
+    Section air (airCoefficients[(size_t) tap]->getRawCoefficients(), airState);
+    Section low (lowPassCoefficients->getRawCoefficients(), lowState);
+    Section high (highPassCoefficients->getRawCoefficients(), highState);
+    for (int n = 0; n < numSamples; ++n)
+        samples[n] = high.run (low.run (air.run (samples[n])));
+    air.storeInto (airState);
+    low.storeInto (lowState);
+    high.storeInto (highState);
 }
 
 void TapFilterBank::updateAirAbsorption (int tap, double sampleRate, float distance, bool enabled, bool moved, bool changed)

@@ -39,13 +39,23 @@ public:
     void resetGlobal();
 
     // Per sample. x unchanged while the user filters are off, else high-pass(low-pass(x)).
-    float processGlobal (float x);
+    float processGlobal (float x)
+    {
+        if (bypass)
+            return x;
+        return globalHighPass.processSample (highPassCoefficients->getRawCoefficients(),
+                                             globalLowPass.processSample (lowPassCoefficients->getRawCoefficients(), x));
+    }
+    // True while the user filters are off: processGlobal and processTap pass x unchanged.
+    bool userFiltersOff() const { return bypass; }
     float processTap (int tap, float x);
     // Per sample. The object's air low-pass while air absorption is on, else x unchanged.
     float processAir (int tap, float x);
     // processTap and processAir over a block, in place.
     void processTapBlock (int tap, float* samples, int numSamples);
     void processAirBlock (int tap, float* samples, int numSamples);
+    // processAirBlock, then processTapBlock, in one pass: the filters' recursions overlap.
+    void processAirAndTapBlock (int tap, float* samples, int numSamples);
 
     // Once per block for every sounding object. Only while enabled and when the object moved
     // or the switch just changed does its corner take one 20 % step toward the corner for its

@@ -474,14 +474,6 @@ private:
     using ObjectSpeakerGains = std::array<std::array<float, SpeakerLayout::maxSpeakers>, numObjects>;
     using ObjectCues = std::array<BinauralCues, numObjects>;
 
-    // What the per-sample delay update hands the taps and the feedback reader.
-    struct DelaySample
-    {
-        float delaySamples = 0.0f;
-        float span = 1.0f;
-        float feedback = 0.0f;
-    };
-
     float rawParameter (GlobalParameter parameter) const;
     // A gain parameter in dB as a linear factor; -100 dB and below is silence.
     float rawGainParameter (GlobalParameter parameter) const;
@@ -494,12 +486,13 @@ private:
     void applyOutputStage (juce::AudioBuffer<float>& buffer, int numSamples, bool isAmbisonic);
     void growWorkBuffers (int numSamples);
 
-    DelaySample advanceDelayLine (int n);
+    // The block into the delay line, sample by sample with the feedback read after each write;
+    // each sample's delay into blockDelaySamples.
+    void advanceDelayLine (int numSamples);
     // One tap over the block, after the block was written into the delay line: its fade into
     // tapFades, its signal (read, pitch-shifted, filtered) into tapSignal.
     void readTap (int tap, int numSamples);
-    void readFeedback (float span, float delaySamples, float feedback);
-    // The skeleton every render path shares: per sample the delay update and the feedback read;
+    // The skeleton every render path shares: the delay update and the feedback of the block;
     // then tap by tap the block read, handed to addTap (tap, tapSignal, tapFades) when the tap
     // sounds in some sample of the block (its fade is 0 in the samples where it does not).
     template <typename AddTap>
@@ -571,9 +564,13 @@ private:
 
     // Work buffers, at least one block long.
     std::vector<float> inputLeft, inputRight, dryLeft, dryRight, dryWetValues, outputGainValues;
-    // The delay (samples) of each sample of the block, and one tap's read positions, signal and
-    // fade gains.
+    // The delay (samples) of each sample of the block; a block of scratch (tapPositions), and one
+    // tap's signal and fade gains (the three serve the delay update as scratch before the taps).
     std::vector<float> blockDelaySamples, tapPositions, tapSignal, tapFades;
+    // Each sample's tap span, input gain, feedback amount and feedback read.
+    std::vector<float> blockSpans, blockInputGains, blockFeedbacks, feedbackReads;
+    // Every tap's read positions over the block: numObjects rows of one block each.
+    std::vector<float> tapReadPositions;
     // The output stage's gain of each sample: the clear and transport fade, wet and dry.
     std::vector<float> outputFadeGains, outputWetGains, outputDryGains;
     // The render paths' per-channel sums: renderSumChannels channels of one block each.

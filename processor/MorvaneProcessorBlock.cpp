@@ -73,11 +73,14 @@ void MorvaneProcessor::growWorkBuffers (int numSamples)
     const auto needed = (size_t) numSamples;
     for (auto* vector : { &inputLeft, &inputRight, &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &hrtfOutputLeft,
                           &hrtfOutputRight, &hrtfFadeOutputLeft, &hrtfFadeOutputRight, &blockDelaySamples, &tapPositions,
+                          &blockSpans, &blockInputGains, &blockFeedbacks, &feedbackReads,
                           &tapSignal, &tapFades, &outputFadeGains, &outputWetGains, &outputDryGains })
         if (vector->size() < needed)
             vector->resize (needed);
     if (renderSums.size() < (size_t) renderSumChannels * needed)
         renderSums.resize ((size_t) renderSumChannels * needed);
+    if (tapReadPositions.size() < (size_t) numObjects * needed)
+        tapReadPositions.resize ((size_t) numObjects * needed);
 
     // The tap buffers are laid out at a stride of one block: a longer block re-strides them.
     if (hrtfTapStride < numSamples)

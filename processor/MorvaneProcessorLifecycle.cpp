@@ -254,9 +254,11 @@ void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     dryDelay.reset();
 
     for (auto* vector : { &dryLeft, &dryRight, &dryWetValues, &outputGainValues, &inputLeft, &inputRight, &blockDelaySamples,
+                          &blockSpans, &blockInputGains, &blockFeedbacks, &feedbackReads,
                           &tapPositions, &tapSignal, &tapFades, &outputFadeGains, &outputWetGains, &outputDryGains })
         vector->resize (blockLength);
     renderSums.resize ((size_t) renderSumChannels * blockLength);
+    tapReadPositions.resize ((size_t) numObjects * blockLength);
 
     tapFadeGains.fill (0.0f);
     tapFadeTargets.fill (0.0f);

@@ -37,27 +37,85 @@ float glide (float previous, float current, float f)
 }
 } // namespace
 
-MorvaneProcessor::DelaySample MorvaneProcessor::advanceDelayLine (int n)
+void MorvaneProcessor::advanceDelayLine (int numSamples)
 {
-    DelaySample sample;
-    sample.delaySamples = delayTimeSmoother.getNextValue() * samplesPerMs;
-    sample.delaySamples *= wobble.nextFactor (wobbleAmountSmoother.getNextValue(), currentWobbleMorph);
-    sample.span = tapSpanSmoother.getNextValue();
-    const auto inputGain = inputGainSmoother.getNextValue();
-    sample.feedback = feedbackSmoother.getNextValue();
+    // The smoothed values of every sample first: none of them depends on the line.
+    auto* delays = blockDelaySamples.data();
+    auto* spans = blockSpans.data();
+    auto* inputGains = blockInputGains.data();
+    auto* feedbacks = blockFeedbacks.data();
+    const auto fill = [numSamples] (LinearSmoother& smoother, float* values) {
+        if (! smoother.isSmoothing())
+            std::fill_n (values, numSamples, smoother.getTargetValue());
+        else
+            for (int n = 0; n < numSamples; ++n)
+                values[n] = smoother.getNextValue();
+    };
+    fill (delayTimeSmoother, delays);
+    for (int n = 0; n < numSamples; ++n)
+        delays[n] *= samplesPerMs;
+    auto* wobbleDepths = tapPositions.data(); // scratch until the taps read, like the feedback's below
+    fill (wobbleAmountSmoother, wobbleDepths);
+    wobble.scaleBlock (wobbleDepths, currentWobbleMorph, delays, numSamples);
+    fill (tapSpanSmoother, spans);
+    fill (inputGainSmoother, inputGains);
+    fill (feedbackSmoother, feedbacks);
+
+    // The feedback read at sample n comes after the write of sample n. Unless the delay is very
+    // short, it lies further back than the block's writes reach, and the whole block is read first.
+    auto* reads = feedbackReads.data();
+    const auto readAhead = feedbackPath.readBlockAhead (delayLine, spans, delays, reads, tapPositions.data(), tapSignal.data(), numSamples);
+    const auto feedBack = [&] (int n, float read) {
+        if (! feedbackPath.saturate (filterBank.processGlobal (read), feedbacks[n]))
+            filterBank.resetGlobal();
+    };
 
     // The feedback is mono and goes into both lines.
-    const auto fed = sample.feedback * feedbackPath.getLastFeedbackSample();
-    delayLine.writeDelayLine (softClip (writeGain * (inputGain * inputLeft[(size_t) n] + fed)),
-                              softClip (writeGain * (inputGain * inputRight[(size_t) n] + fed)));
-    return sample;
+    if (! readAhead)
+    {
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto fed = feedbacks[n] * feedbackPath.getLastFeedbackSample();
+            delayLine.writeDelayLine (softClip (writeGain * (inputGains[n] * inputLeft[(size_t) n] + fed)),
+                                      softClip (writeGain * (inputGains[n] * inputRight[(size_t) n] + fed)));
+            feedBack (n, feedbackPath.readCrossfaded (delayLine, spans[n], delays[n]));
+        }
+        return;
+    }
+
+    // The loop's recursion alone, sample by sample; then the writes, which only follow it.
+    auto* lastFeedbacks = tapPositions.data();
+    if (filterBank.userFiltersOff())
+    {
+        // The filters' states stand still while they are off: clearing them after the block is
+        // clearing them at the sample that asked for it.
+        if (! feedbackPath.saturateBlock (reads, feedbacks, lastFeedbacks, numSamples))
+            filterBank.resetGlobal();
+    }
+    else
+        for (int n = 0; n < numSamples; ++n)
+        {
+            lastFeedbacks[n] = feedbackPath.getLastFeedbackSample();
+            feedBack (n, reads[n]);
+        }
+
+    auto* writeLeft = tapSignal.data();
+    auto* writeRight = tapFades.data();
+    const auto* left = inputLeft.data();
+    const auto* right = inputRight.data();
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto fed = feedbacks[n] * lastFeedbacks[n];
+        writeLeft[n] = softClip (writeGain * (inputGains[n] * left[n] + fed));
+        writeRight[n] = softClip (writeGain * (inputGains[n] * right[n] + fed));
+    }
+    delayLine.writeBlock (writeLeft, writeRight, numSamples);
 }
 
 void MorvaneProcessor::readTap (int tap, int numSamples)
 {
     const auto i = (size_t) tap;
     auto* fades = tapFades.data();
-    auto* positions = tapPositions.data();
     auto* y = tapSignal.data();
 
     auto fade = tapFadeGains[i];
@@ -75,46 +133,26 @@ void MorvaneProcessor::readTap (int tap, int numSamples)
         }
     tapFadeGains[i] = fade;
 
-    // The read rate glides across the block; the drift is its running sum.
-    const auto rateStart = tapReadRateStart[i];
-    const auto rateChange = tapReadRateEnd[i] - rateStart;
-    for (int n = 0; n < numSamples; ++n)
-        positions[n] = 1.0f - (rateStart + ((float) n / (float) numSamples) * rateChange);
-
-    auto drift = tapDrift[i];
-    for (int n = 0; n < numSamples; ++n)
-    {
-        drift += positions[n];
-        positions[n] = drift;
-    }
-    tapDrift[i] = drift;
-
-    const auto multiple = (float) (tap + 1);
-    const auto limit = delayLine.blockReadLimit (numSamples);
-    for (int n = 0; n < numSamples; ++n)
-        positions[n] = std::clamp (multiple * blockDelaySamples[(size_t) n] + positions[n], 1.0f, limit);
-
     const auto channel = blockInputChannels[i] == leftOnly    ? StereoDelayLine::ReadChannel::left
                          : blockInputChannels[i] == rightOnly ? StereoDelayLine::ReadChannel::right
                                                               : StereoDelayLine::ReadChannel::mono;
-    delayLine.readBlock (channel, positions, y, numSamples);
+    delayLine.readBlock (channel, tapReadPositions.data() + i * (size_t) numSamples, y, numSamples);
 
     // Run even while the tap is silent, so that its pitch shifter and filters keep running.
     tapPitchShifters[i].processBlock (y, numSamples, blockPitchShifts[i]);
-    filterBank.processAirBlock (tap, y, numSamples);
-    filterBank.processTapBlock (tap, y, numSamples);
+    filterBank.processAirAndTapBlock (tap, y, numSamples);
 
-    auto level = tapLevelAccumulator[i];
-    for (int n = 0; n < numSamples; ++n)
-        level = std::max (level, std::abs (y[n]));
-    tapLevelAccumulator[i] = level;
-}
-
-void MorvaneProcessor::readFeedback (float span, float delaySamples, float feedback)
-{
-    const auto x = filterBank.processGlobal (feedbackPath.readCrossfaded (delayLine, span, delaySamples));
-    if (! feedbackPath.saturate (x, feedback))
-        filterBank.resetGlobal();
+    // The peak in lanes: a maximum does not depend on the order it is taken in.
+    constexpr int lanes = 8;
+    std::array<float, lanes> peaks;
+    peaks.fill (tapLevelAccumulator[i]);
+    auto n = 0;
+    for (; n + lanes <= numSamples; n += lanes)
+        for (int j = 0; j < lanes; ++j)
+            peaks[(size_t) j] = std::max (peaks[(size_t) j], std::abs (y[n + j]));
+    for (; n < numSamples; ++n)
+        peaks[0] = std::max (peaks[0], std::abs (y[n]));
+    tapLevelAccumulator[i] = *std::max_element (peaks.begin(), peaks.end());
 }
 
 template <typename AddTap>
@@ -122,13 +160,11 @@ void MorvaneProcessor::renderTaps (int numSamples, AddTap&& addTap)
 {
     // The feedback only reads the line, and the taps only read it too: the whole block can be
     // written first, each tap then reads its positions as they stood sample by sample.
-    for (int n = 0; n < numSamples; ++n)
-    {
-        const auto sample = advanceDelayLine (n);
-        blockDelaySamples[(size_t) n] = sample.delaySamples;
-        readFeedback (sample.span, sample.delaySamples, sample.feedback);
-    }
+    advanceDelayLine (numSamples);
 
+    // The read rate glides across the block; the drift is its running sum.
+    DopplerTracker::positionTaps (tapDrift, tapReadRateStart, tapReadRateEnd, blockDelaySamples.data(),
+                                  delayLine.blockReadLimit (numSamples), tapReadPositions.data(), numSamples);
     for (int i = 0; i < numObjects; ++i)
     {
         const auto wasSounding = tapFadeGains[(size_t) i] > 0.0f;

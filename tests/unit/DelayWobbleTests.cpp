@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -65,4 +66,27 @@ TEST (DelayWobble, FullDepthWithoutMorphIsDominatedByTheSlowSine)
     EXPECT_LE (largest, 0.006);
     EXPECT_NEAR (2.0 * slow / count, 0.55, 0.01);
     EXPECT_NEAR (2.0 * fast / count, 0.05, 0.01);
+}
+
+TEST (DelayWobble, ABlockScalesLikeItsSamplesInTurn)
+{
+    // Blocks with the depth gliding up from 0, held, and falling back to 0 in the middle of a
+    // chunk: the phases must end equal, the factors within the fast sine's error.
+    DelayWobble block, single;
+    block.prepare (48000.0);
+    single.prepare (48000.0);
+    for (int b = 0; b < 30; ++b)
+    {
+        std::vector<float> depths (500), values (500, 1.0f);
+        for (int n = 0; n < 500; ++n)
+            depths[(size_t) n] = b < 10 ? 0.001f * (float) (b * 500 + n) : (b < 20 || n < 230 ? 0.7f : 0.0f);
+
+        block.scaleBlock (depths.data(), 35.0f, values.data(), 500);
+        for (int n = 0; n < 500; ++n)
+        {
+            const auto expected = depths[(size_t) n] > 0.0f ? single.nextFactor (depths[(size_t) n], 35.0f) : 1.0f;
+            ASSERT_NEAR (values[(size_t) n], expected, 2.5e-7f) << b << " " << n;
+        }
+        ASSERT_EQ (block.getPhases(), single.getPhases()) << b;
+    }
 }

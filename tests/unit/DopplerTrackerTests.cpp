@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -393,5 +394,41 @@ TEST (DopplerTracker, DriftReturnsAfterManyPeriods)
         run.runBlocks (c.speed, 300, false);
         EXPECT_NEAR (run.drift, 0.0, 0.5) << "shape " << c.shape;
         EXPECT_GT (run.largestDrift, 50.0) << "shape " << c.shape;
+    }
+}
+
+TEST (DopplerTracker, TapPositionsAreEachTapsRunningDriftOnItsMultipleOfTheDelay)
+{
+    // Block lengths with and without a remainder of four; rates on both sides of 1 and delays
+    // that push the far taps against the limit and the near ones against 1.
+    for (const auto numSamples : { 1, 7, 64, 515 })
+    {
+        DopplerTracker::TapValues drift {}, rateStart {}, rateEnd {};
+        for (int i = 0; i < DopplerTracker::numTaps; ++i)
+        {
+            drift[(size_t) i] = 0.5f * (float) (i - 6);
+            rateStart[(size_t) i] = 1.0f + 0.003f * (float) (i - 5);
+            rateEnd[(size_t) i] = 1.0f - 0.002f * (float) (i - 4);
+        }
+        std::vector<float> delays ((size_t) numSamples);
+        for (int n = 0; n < numSamples; ++n)
+            delays[(size_t) n] = n % 50 < 10 ? 0.0f : 300.0f + 2.5f * (float) n;
+        const auto limit = 3000.0f;
+
+        auto expectedDrift = drift;
+        std::vector<float> rows ((size_t) (DopplerTracker::numTaps * numSamples));
+        DopplerTracker::positionTaps (drift, rateStart, rateEnd, delays.data(), limit, rows.data(), numSamples);
+
+        for (int i = 0; i < DopplerTracker::numTaps; ++i)
+        {
+            auto& d = expectedDrift[(size_t) i];
+            for (int n = 0; n < numSamples; ++n)
+            {
+                d += 1.0f - (rateStart[(size_t) i] + ((float) n / (float) numSamples) * (rateEnd[(size_t) i] - rateStart[(size_t) i]));
+                const auto expected = std::clamp ((float) (i + 1) * delays[(size_t) n] + d, 1.0f, limit);
+                ASSERT_EQ (rows[(size_t) (i * numSamples + n)], expected) << numSamples << " samples, tap " << i << ", sample " << n;
+            }
+            EXPECT_EQ (drift[(size_t) i], d) << i;
+        }
     }
 }

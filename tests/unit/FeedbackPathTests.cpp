@@ -4,8 +4,10 @@
 #include "engine/StereoDelayLine.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -82,4 +84,62 @@ TEST (FeedbackPath, ANonFiniteReadZeroesTheLoopAndAsksForAFilterReset)
     EXPECT_EQ (path.getLastFeedbackSample(), 0.0f);
     EXPECT_FALSE (path.saturate (std::numeric_limits<float>::infinity(), 0.5f));
     EXPECT_TRUE (path.saturate (0.1f, 0.5f));
+}
+
+TEST (FeedbackPath, BlockReadsAheadEqualTheReadsAfterEachWrite)
+{
+    // A block read before its samples are written against the reads made after each write, while
+    // a crossfade runs out within the block; reads too near for that are refused untouched.
+    constexpr int numSamples = 700;
+    StereoDelayLine line;
+    line.prepare (22050.0);
+    juce::Random random (5);
+    const auto noise = [&] { return 2.0f * random.nextFloat() - 1.0f; };
+    for (int n = 0; n < 20000; ++n)
+        line.writeDelayLine (noise(), noise());
+
+    std::vector<float> spans ((size_t) numSamples, 4.0f), delays ((size_t) numSamples);
+    for (int n = 0; n < numSamples; ++n)
+        delays[(size_t) n] = 700.0f + 0.37f * (float) n;
+
+    FeedbackPath ahead, single;
+    for (auto* path : { &ahead, &single })
+    {
+        path->reset();
+        path->restartCrossfade (2.0f);
+        for (int n = 0; n < 500; ++n)
+            path->readCrossfaded (line, 4.0f, 700.0f);
+    }
+
+    std::vector<float> reads ((size_t) numSamples), positions ((size_t) numSamples), oldReads ((size_t) numSamples);
+    std::vector<float> shortDelays ((size_t) numSamples, 100.0f);
+    ASSERT_FALSE (ahead.readBlockAhead (line, spans.data(), shortDelays.data(), reads.data(), positions.data(), oldReads.data(), numSamples));
+    ASSERT_TRUE (ahead.isCrossfading());
+    ASSERT_TRUE (ahead.readBlockAhead (line, spans.data(), delays.data(), reads.data(), positions.data(), oldReads.data(), numSamples));
+    EXPECT_FALSE (ahead.isCrossfading());
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        line.writeDelayLine (noise(), noise());
+        ASSERT_EQ (reads[(size_t) n], single.readCrossfaded (line, spans[(size_t) n], delays[(size_t) n])) << n;
+    }
+}
+
+TEST (FeedbackPath, ABlockSaturatesLikeItsSamplesAndReportsANonFiniteOne)
+{
+    const float xs[] = { 0.5f, 2.0f, std::numeric_limits<float>::quiet_NaN(), -3.0f, 0.1f };
+    const float feedbacks[] = { 0.3f, 1.0f, 0.5f, 0.8f, 0.0f };
+    FeedbackPath block, single;
+    block.reset();
+    single.reset();
+
+    float lastSamples[5];
+    EXPECT_FALSE (block.saturateBlock (xs, feedbacks, lastSamples, 5));
+    for (int n = 0; n < 5; ++n)
+    {
+        EXPECT_EQ (lastSamples[n], single.getLastFeedbackSample()) << n;
+        EXPECT_EQ (single.saturate (xs[n], feedbacks[n]), n != 2) << n;
+    }
+    EXPECT_EQ (block.getLastFeedbackSample(), single.getLastFeedbackSample());
+    EXPECT_TRUE (block.saturateBlock (xs, feedbacks, lastSamples, 2));
 }

@@ -342,3 +342,36 @@ TEST_F (TapFilterBankAt48k, BlockCallsDoNotAllocate)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_TRUE (std::isfinite (sink));
 }
+
+TEST (TapFilterBank, TheOnePassChainEqualsAirThenTapFilterSampleBySample)
+{
+    // Every combination of the two switches, over blocks that carry the filter state on.
+    constexpr double sampleRate = 48000.0;
+    juce::Random random (9);
+    for (const auto [airOn, filtersOn] : { std::pair { true, true }, { true, false }, { false, true }, { false, false } })
+    {
+        TapFilterBank bank, reference;
+        for (auto* b : { &bank, &reference })
+        {
+            b->prepare (sampleRate);
+            settle (*b, sampleRate, 3000.0f, 200.0f, 2.0f, 0.9f);
+            b->update (sampleRate, 3000.0f, 200.0f, 2.0f, 0.9f, filtersOn);
+            b->updateAirAbsorption (4, sampleRate, 0.6f, airOn, true, true);
+            b->reset();
+        }
+
+        for (int block = 0; block < 3; ++block)
+        {
+            float samples[100];
+            for (auto& x : samples)
+                x = 2.0f * random.nextFloat() - 1.0f;
+            float expected[100];
+            for (int n = 0; n < 100; ++n)
+                expected[n] = reference.processTap (4, reference.processAir (4, samples[n]));
+
+            bank.processAirAndTapBlock (4, samples, 100);
+            for (int n = 0; n < 100; ++n)
+                ASSERT_EQ (samples[n], expected[n]) << airOn << filtersOn << ", block " << block << ", sample " << n;
+        }
+    }
+}
