@@ -12,6 +12,37 @@ constexpr float distanceSmoothing = 0.15f;
 constexpr float retuneThresholdMetres = 0.01f;
 constexpr float minimumDistanceMetres = 0.05f;
 constexpr float neverTuned = -1.0f;
+
+// Biquad::processSample for Chains filters side by side, each on its own input, their states held
+// in registers. With FirstOrder the second states are known to be 0 and stay 0 (b2 = a2 = 0):
+// the same results.
+template <int Chains, bool FirstOrder>
+void runChains (const std::array<Biquad::Coefficients, (std::size_t) Chains>& c, std::array<float, (std::size_t) Chains>& state1,
+                std::array<float, (std::size_t) Chains>& state2, const std::array<const float*, (std::size_t) Chains>& inputs,
+                const std::array<float*, (std::size_t) Chains>& outputs, int numSamples)
+{
+    auto z1 = state1;
+    auto z2 = state2;
+    for (int n = 0; n < numSamples; ++n)
+        for (std::size_t m = 0; m < (std::size_t) Chains; ++m)
+        {
+            const auto& k = c[m];
+            const auto x = inputs[m][n];
+            const auto y = k.b0 * x + z1[m];
+            if constexpr (FirstOrder)
+            {
+                z1[m] = k.b1 * x - k.a1 * y;
+            }
+            else
+            {
+                z1[m] = k.b1 * x - k.a1 * y + z2[m];
+                z2[m] = k.b2 * x - k.a2 * y;
+            }
+            outputs[m][n] = y;
+        }
+    state1 = z1;
+    state2 = z2;
+}
 } // namespace
 
 void NearFieldFilterBank::prepare (double newSampleRate)
@@ -69,30 +100,69 @@ void NearFieldFilterBank::update (int tap, float distance, int order)
 
 void NearFieldFilterBank::processOrders (int tap, int order, const float* input, float* const* outputs, int numSamples)
 {
-    order = std::clamp (order, 0, maximumOrder);
-    auto& filters = allPassBank[(std::size_t) tap];
-
-    std::array<Biquad::Coefficients, maximumOrder> c {};
-    std::array<float, maximumOrder> z1 {}, z2 {};
-    for (int m = 0; m < order; ++m)
+    const std::array<int, 1> taps { tap };
+    const std::array<const float*, 1> inputs { input };
+    const std::array<float* const*, 1> tapOutputs { outputs };
+    switch (std::clamp (order, 0, maximumOrder))
     {
-        c[(std::size_t) m] = filters[(std::size_t) m].getCoefficients();
-        filters[(std::size_t) m].getState (z1[(std::size_t) m], z2[(std::size_t) m]);
+        case 1: processFixedOrders<1, 1> (taps, inputs, tapOutputs, numSamples); break;
+        case 2: processFixedOrders<2, 1> (taps, inputs, tapOutputs, numSamples); break;
+        case 3: processFixedOrders<3, 1> (taps, inputs, tapOutputs, numSamples); break;
+        case 4: processFixedOrders<4, 1> (taps, inputs, tapOutputs, numSamples); break;
+        case 5: processFixedOrders<5, 1> (taps, inputs, tapOutputs, numSamples); break;
+        case 6: processFixedOrders<6, 1> (taps, inputs, tapOutputs, numSamples); break;
+        default: break;
     }
+}
 
-    for (int n = 0; n < numSamples; ++n)
+void NearFieldFilterBank::processOrders (int firstTap, int secondTap, int order, const float* firstInput, const float* secondInput,
+                                         float* const* firstOutputs, float* const* secondOutputs, int numSamples)
+{
+    const std::array<int, 2> taps { firstTap, secondTap };
+    const std::array<const float*, 2> inputs { firstInput, secondInput };
+    const std::array<float* const*, 2> tapOutputs { firstOutputs, secondOutputs };
+    switch (std::clamp (order, 0, maximumOrder))
     {
-        const auto x = input[n];
-        for (int m = 0; m < order; ++m)
+        case 1: processFixedOrders<1, 2> (taps, inputs, tapOutputs, numSamples); break;
+        case 2: processFixedOrders<2, 2> (taps, inputs, tapOutputs, numSamples); break;
+        case 3: processFixedOrders<3, 2> (taps, inputs, tapOutputs, numSamples); break;
+        case 4: processFixedOrders<4, 2> (taps, inputs, tapOutputs, numSamples); break;
+        case 5: processFixedOrders<5, 2> (taps, inputs, tapOutputs, numSamples); break;
+        case 6: processFixedOrders<6, 2> (taps, inputs, tapOutputs, numSamples); break;
+        default: break;
+    }
+}
+
+template <int Order, int Taps>
+void NearFieldFilterBank::processFixedOrders (const std::array<int, (std::size_t) Taps>& taps,
+                                              const std::array<const float*, (std::size_t) Taps>& inputs,
+                                              const std::array<float* const*, (std::size_t) Taps>& outputs, int numSamples)
+{
+    constexpr auto chains = (std::size_t) (Order * Taps);
+    std::array<Biquad::Coefficients, chains> c {};
+    std::array<float, chains> z1 {}, z2 {};
+    std::array<const float*, chains> x {};
+    std::array<float*, chains> y {};
+    // A tuned near-field filter is first order; its second state stays 0 and can be left out.
+    auto firstOrder = true;
+    for (std::size_t t = 0; t < (std::size_t) Taps; ++t)
+        for (std::size_t m = 0; m < (std::size_t) Order; ++m)
         {
-            const auto& k = c[(std::size_t) m];
-            const auto y = k.b0 * x + z1[(std::size_t) m];
-            z1[(std::size_t) m] = k.b1 * x - k.a1 * y + z2[(std::size_t) m];
-            z2[(std::size_t) m] = k.b2 * x - k.a2 * y;
-            outputs[m][n] = y;
+            const auto& filter = allPassBank[(std::size_t) taps[t]][m];
+            const auto chain = t * (std::size_t) Order + m;
+            c[chain] = filter.getCoefficients();
+            filter.getState (z1[chain], z2[chain]);
+            x[chain] = inputs[t];
+            y[chain] = outputs[t][m];
+            firstOrder = firstOrder && c[chain].b2 == 0.0f && c[chain].a2 == 0.0f && z2[chain] == 0.0f;
         }
-    }
 
-    for (int m = 0; m < order; ++m)
-        filters[(std::size_t) m].setState (z1[(std::size_t) m], z2[(std::size_t) m]);
+    if (firstOrder)
+        runChains<(int) chains, true> (c, z1, z2, x, y, numSamples);
+    else
+        runChains<(int) chains, false> (c, z1, z2, x, y, numSamples);
+
+    for (std::size_t t = 0; t < (std::size_t) Taps; ++t)
+        for (std::size_t m = 0; m < (std::size_t) Order; ++m)
+            allPassBank[(std::size_t) taps[t]][m].setState (z1[t * (std::size_t) Order + m], z2[t * (std::size_t) Order + m]);
 }
