@@ -32,8 +32,9 @@ inline float softClip (float x)
 
 // tanh within 3e-7 of the exact value, without branches, so that a loop over samples vectorises:
 // tanh |x| = m / (m + 2) with m = e^(2|x|) - 1, where e^y = 2^k e^r (k the nearest integer to
-// y / ln 2, |r| <= ln 2 / 2) and e^r - 1 is its Taylor series to r^8 (the rest is below 1e-9).
-// Beyond |x| = 9 tanh is 1 in float.
+// y / ln 2, |r| <= ln 2 / 2) and e^r - 1 is its Taylor series to r^7 (the rest is below 1e-8),
+// summed in pairs of terms so that the chain of dependent steps stays short. Beyond |x| = 9 tanh
+// is 1 in float.
 inline float fastTanh (float x)
 {
     constexpr float largest = 9.0f;
@@ -47,11 +48,15 @@ inline float fastTanh (float x)
     constexpr std::int32_t exponentBias = 127;
     constexpr int mantissaBits = 23;
 
-    const auto y = 2.0f * std::min (std::abs (x), largest);
+    const auto y = std::min (std::abs (2.0f * x), 2.0f * largest);
     const auto shifted = y * log2e + roundingShift;
     const auto k = shifted - roundingShift;
     const auto r = (y - k * ln2High) - k * ln2Low;
-    const auto expm1R = r + r * r * (1.0f / 2.0f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f + r * (1.0f / 40320.0f)))))));
+    const auto r2 = r * r;
+    const auto low = 1.0f / 2.0f + r * (1.0f / 6.0f);
+    const auto middle = 1.0f / 24.0f + r * (1.0f / 120.0f);
+    const auto high = 1.0f / 720.0f + r * (1.0f / 5040.0f);
+    const auto expm1R = r + r2 * (low + r2 * (middle + r2 * high));
 
     std::int32_t shiftedBits;
     std::memcpy (&shiftedBits, &shifted, sizeof (shiftedBits));

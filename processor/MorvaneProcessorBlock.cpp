@@ -174,6 +174,48 @@ void MorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int n
 {
     const auto channels = std::min (writableOutputChannels (buffer), maximumOutputStageChannels);
     auto* const* outputs = buffer.getArrayOfWritePointers();
+    const auto* left = dryLeft.data();
+    const auto* right = dryRight.data();
+
+    // Every channel in one loop, with the fade, wet and dry gains of sample n.
+    const auto mixChannels = [&] (auto fadeAt, auto wetAt, auto dryAt) {
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* samples = outputs[c];
+            if (c == 0 && isAmbisonic)
+                for (int n = 0; n < numSamples; ++n)
+                    samples[n] = fadeAt (n) * (dryAt (n) * (left[n] + right[n]) * 0.5f + saturateOutput (wetAt (n) * samples[n]));
+            else if (c <= 1 && ! isAmbisonic)
+            {
+                const auto* dry = c == 0 ? left : right;
+                for (int n = 0; n < numSamples; ++n)
+                    samples[n] = fadeAt (n) * (dryAt (n) * dry[n] + saturateOutput (wetAt (n) * samples[n]));
+            }
+            else
+                for (int n = 0; n < numSamples; ++n)
+                    samples[n] = fadeAt (n) * saturateOutput (wetAt (n) * samples[n]);
+        }
+    };
+
+    // Mostly nothing fades and the wet and dry gains hold for the whole block: the gains are then
+    // two numbers, and the fade is 1 (a product that changes nothing).
+    if (fadeState == noFade && ! transportFadeActive)
+    {
+        const auto dw = dryWetValues[0];
+        const auto og = outputGainValues[0];
+        auto holding = true;
+        for (int n = 1; n < numSamples; ++n)
+            holding = holding & (dryWetValues[(size_t) n] == dw) & (outputGainValues[(size_t) n] == og);
+
+        if (holding)
+        {
+            const auto wet = std::sin (halfPi * dw) * og;
+            const auto dry = std::cos (halfPi * dw) * og;
+            mixChannels ([] (int) { return 1.0f; }, [wet] (int) { return wet; }, [dry] (int) { return dry; });
+            return;
+        }
+    }
+
     auto* fadeGains = outputFadeGains.data();
     auto* wetGains = outputWetGains.data();
     auto* dryGains = outputDryGains.data();
@@ -219,24 +261,8 @@ void MorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int n
         fadeGains[n] = g;
     }
 
-    const auto* left = dryLeft.data();
-    const auto* right = dryRight.data();
-    for (int c = 0; c < channels; ++c)
-    {
-        auto* samples = outputs[c];
-        if (c == 0 && isAmbisonic)
-            for (int n = 0; n < numSamples; ++n)
-                samples[n] = fadeGains[n] * (dryGains[n] * (left[n] + right[n]) * 0.5f + saturateOutput (wetGains[n] * samples[n]));
-        else if (c <= 1 && ! isAmbisonic)
-        {
-            const auto* dry = c == 0 ? left : right;
-            for (int n = 0; n < numSamples; ++n)
-                samples[n] = fadeGains[n] * (dryGains[n] * dry[n] + saturateOutput (wetGains[n] * samples[n]));
-        }
-        else
-            for (int n = 0; n < numSamples; ++n)
-                samples[n] = fadeGains[n] * saturateOutput (wetGains[n] * samples[n]);
-    }
+    mixChannels ([fadeGains] (int n) { return fadeGains[n]; }, [wetGains] (int n) { return wetGains[n]; },
+                 [dryGains] (int n) { return dryGains[n]; });
 }
 
 void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
