@@ -233,8 +233,14 @@ void MorvaneProcessor::renderSpeakers (juce::AudioBuffer<float>& buffer, int num
         if (auto* output = speakerOutputs[(size_t) j])
             std::copy_n (sumAt (j), numSamples, output);
     if (lfeOutput != nullptr)
+    {
+        // A copy of the filter, whose state then stays in registers: the stores to the output
+        // could otherwise be writing the member's state.
+        auto lowPass = lfeLowPass;
         for (int n = 0; n < numSamples; ++n)
-            lfeOutput[n] = lfeLowPass.processSample (lfeSum[n]) * lfeGain;
+            lfeOutput[n] = lowPass.processSample (lfeSum[n]) * lfeGain;
+        lfeLowPass = lowPass;
+    }
 
     for (int i = 0; i < numObjects; ++i)
         std::copy_n (speakerGains[(size_t) i].begin(), speakerCount, previousSpeakerGains[(size_t) i].begin());
