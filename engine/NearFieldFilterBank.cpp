@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace
 {
@@ -165,4 +166,92 @@ void NearFieldFilterBank::processFixedOrders (const std::array<int, (std::size_t
     for (std::size_t t = 0; t < (std::size_t) Taps; ++t)
         for (std::size_t m = 0; m < (std::size_t) Order; ++m)
             allPassBank[(std::size_t) taps[t]][m].setState (z1[t * (std::size_t) Order + m], z2[t * (std::size_t) Order + m]);
+}
+
+void NearFieldFilterBank::processOrders (const std::array<int, 4>& taps, int order, const std::array<const float*, 4>& inputs,
+                                         const std::array<float* const*, 4>& outputs, int numSamples)
+{
+    constexpr std::size_t lanes = 4;
+    order = std::clamp (order, 0, maximumOrder);
+
+    auto firstOrder = true;
+    for (std::size_t t = 0; t < lanes; ++t)
+        for (std::size_t m = 0; m < (std::size_t) order; ++m)
+        {
+            const auto& filter = allPassBank[(std::size_t) taps[t]][m];
+            float z1, z2;
+            filter.getState (z1, z2);
+            firstOrder = firstOrder && filter.getCoefficients().b2 == 0.0f && filter.getCoefficients().a2 == 0.0f && z2 == 0.0f;
+        }
+    if (! firstOrder)
+    {
+        processOrders (taps[0], taps[1], order, inputs[0], inputs[1], outputs[0], outputs[1], numSamples);
+        processOrders (taps[2], taps[3], order, inputs[2], inputs[3], outputs[2], outputs[3], numSamples);
+        return;
+    }
+
+    // Lane t holds tap t: the first-order recursion of Biquad::processSample, the same operations
+    // in the same order per lane, on four samples of each tap turned into four vectors of one
+    // sample of every tap.
+    __m128 b0[maximumOrder] {}, b1[maximumOrder] {}, a1[maximumOrder] {}, z1[maximumOrder] {};
+    for (std::size_t m = 0; m < (std::size_t) order; ++m)
+    {
+        std::array<float, lanes> laneB0 {}, laneB1 {}, laneA1 {}, laneZ1 {};
+        for (std::size_t t = 0; t < lanes; ++t)
+        {
+            const auto& filter = allPassBank[(std::size_t) taps[t]][m];
+            float z2;
+            filter.getState (laneZ1[t], z2);
+            laneB0[t] = filter.getCoefficients().b0;
+            laneB1[t] = filter.getCoefficients().b1;
+            laneA1[t] = filter.getCoefficients().a1;
+        }
+        b0[m] = _mm_loadu_ps (laneB0.data());
+        b1[m] = _mm_loadu_ps (laneB1.data());
+        a1[m] = _mm_loadu_ps (laneA1.data());
+        z1[m] = _mm_loadu_ps (laneZ1.data());
+    }
+
+    const auto vectorSamples = numSamples - numSamples % (int) lanes;
+    for (int n = 0; n < vectorSamples; n += (int) lanes)
+    {
+        auto x0 = _mm_loadu_ps (inputs[0] + n), x1 = _mm_loadu_ps (inputs[1] + n);
+        auto x2 = _mm_loadu_ps (inputs[2] + n), x3 = _mm_loadu_ps (inputs[3] + n);
+        _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+        for (std::size_t m = 0; m < (std::size_t) order; ++m)
+        {
+            const auto step = [&] (__m128 x) {
+                const auto y = _mm_add_ps (_mm_mul_ps (b0[m], x), z1[m]);
+                z1[m] = _mm_sub_ps (_mm_mul_ps (b1[m], x), _mm_mul_ps (a1[m], y));
+                return y;
+            };
+            auto y0 = step (x0);
+            auto y1 = step (x1);
+            auto y2 = step (x2);
+            auto y3 = step (x3);
+            _MM_TRANSPOSE4_PS (y0, y1, y2, y3);
+            _mm_storeu_ps (outputs[0][m] + n, y0);
+            _mm_storeu_ps (outputs[1][m] + n, y1);
+            _mm_storeu_ps (outputs[2][m] + n, y2);
+            _mm_storeu_ps (outputs[3][m] + n, y3);
+        }
+    }
+
+    for (std::size_t m = 0; m < (std::size_t) order; ++m)
+    {
+        std::array<float, lanes> laneZ1 {};
+        _mm_storeu_ps (laneZ1.data(), z1[m]);
+        for (std::size_t t = 0; t < lanes; ++t)
+            allPassBank[(std::size_t) taps[t]][m].setState (laneZ1[t], 0.0f);
+    }
+
+    // The last few samples one tap at a time.
+    if (vectorSamples < numSamples)
+        for (std::size_t t = 0; t < lanes; ++t)
+        {
+            std::array<float*, maximumOrder> rest {};
+            for (std::size_t m = 0; m < (std::size_t) order; ++m)
+                rest[m] = outputs[t][m] + vectorSamples;
+            processOrders (taps[t], order, inputs[t] + vectorSamples, rest.data(), numSamples - vectorSamples);
+        }
 }

@@ -38,6 +38,11 @@ public:
     // processOrders for two different taps at once, the same results as one call for each.
     void processOrders (int firstTap, int secondTap, int order, const float* firstInput, const float* secondInput,
                         float* const* firstOutputs, float* const* secondOutputs, int numSamples);
+    // processOrders for four different taps at once (taps[t]'s input inputs[t], its order m's
+    // output outputs[t][m - 1]), the same results as one call for each: tuned filters run the
+    // four taps in the lanes of one vector.
+    void processOrders (const std::array<int, 4>& taps, int order, const std::array<const float*, 4>& inputs,
+                        const std::array<float* const*, 4>& outputs, int numSamples);
 
     // The filter that compensates order m for a source at distanceMetres.
     static Biquad::Coefficients nearFieldCoefficients (int order, float distanceMetres, double sampleRate);

@@ -432,14 +432,17 @@ void MorvaneProcessor::renderAmbisonic (juce::AudioBuffer<float>& buffer, int nu
     auto* const* outputs = buffer.getArrayOfWritePointers();
     const auto scale = interpolationScale (numSamples);
 
-    // Two taps' signals and their orders' near-field filtered signals: the filters of two taps run
-    // side by side, which keeps the processor busy where one tap's few orders would leave it
-    // waiting on each sample's recursion.
-    constexpr auto signalsPerTap = SphericalHarmonics::maxOrder + 1;
-    static_assert (2 * signalsPerTap <= renderSumChannels, "room for two taps' signals");
+    // Up to four taps' signals and their orders' near-field filtered signals: the filters of
+    // several taps run side by side (four in the lanes of a vector where the sums have room for
+    // four), which keeps the processor busy where one tap's few orders would leave it waiting on
+    // each sample's recursion.
+    constexpr int maximumGroup = 4;
+    const auto signalsPerTap = order + 1;
+    const auto group = maximumGroup * signalsPerTap <= renderSumChannels ? maximumGroup : 2;
+    static_assert (2 * (SphericalHarmonics::maxOrder + 1) <= renderSumChannels, "room for two taps' signals");
     const auto signalOf = [&] (int slot, int m) { return renderSums.data() + (size_t) (slot * signalsPerTap + m) * (size_t) numSamples; };
-    std::array<std::array<float*, SphericalHarmonics::maxOrder>, 2> filtered {};
-    for (int slot = 0; slot < 2; ++slot)
+    std::array<std::array<float*, SphericalHarmonics::maxOrder>, maximumGroup> filtered {};
+    for (int slot = 0; slot < group; ++slot)
         for (int m = 1; m <= order; ++m)
             filtered[(size_t) slot][(size_t) m - 1] = signalOf (slot, m);
 
@@ -457,30 +460,38 @@ void MorvaneProcessor::renderAmbisonic (juce::AudioBuffer<float>& buffer, int nu
         }
     };
 
-    auto waitingTap = -1;
+    std::array<int, maximumGroup> waiting {};
+    auto waitingCount = 0;
+    const auto filterAndEncodeWaiting = [&] {
+        auto slot = 0;
+        if (waitingCount == maximumGroup)
+        {
+            allPassBank.processOrders (waiting, order, { signalOf (0, 0), signalOf (1, 0), signalOf (2, 0), signalOf (3, 0) },
+                                       { filtered[0].data(), filtered[1].data(), filtered[2].data(), filtered[3].data() }, numSamples);
+            slot = maximumGroup;
+        }
+        for (; slot + 1 < waitingCount; slot += 2)
+            allPassBank.processOrders (waiting[(size_t) slot], waiting[(size_t) slot + 1], order, signalOf (slot, 0), signalOf (slot + 1, 0),
+                                       filtered[(size_t) slot].data(), filtered[(size_t) slot + 1].data(), numSamples);
+        if (slot < waitingCount)
+            allPassBank.processOrders (waiting[(size_t) slot], order, signalOf (slot, 0), filtered[(size_t) slot].data(), numSamples);
+
+        for (slot = 0; slot < waitingCount; ++slot)
+            encode (waiting[(size_t) slot], slot);
+        waitingCount = 0;
+    };
+
     renderTaps (numSamples, [&] (int i, const float* y, const float* fade) {
-        const auto slot = waitingTap < 0 ? 0 : 1;
-        auto* d = signalOf (slot, 0);
+        auto* d = signalOf (waitingCount, 0);
         const auto from = previousDistanceGains[(size_t) i], to = distanceGains[(size_t) i];
         for (int n = 0; n < numSamples; ++n)
             d[n] = glide (from, to, (float) n * scale) * y[n] * fade[n];
 
-        if (slot == 0)
-        {
-            waitingTap = i;
-            return;
-        }
-        allPassBank.processOrders (waitingTap, i, order, signalOf (0, 0), d, filtered[0].data(), filtered[1].data(), numSamples);
-        encode (waitingTap, 0);
-        encode (i, 1);
-        waitingTap = -1;
+        waiting[(size_t) waitingCount++] = i;
+        if (waitingCount == group)
+            filterAndEncodeWaiting();
     });
-
-    if (waitingTap >= 0)
-    {
-        allPassBank.processOrders (waitingTap, order, signalOf (0, 0), filtered[0].data(), numSamples);
-        encode (waitingTap, 0);
-    }
+    filterAndEncodeWaiting();
 
     previousAmbisonicCoefficients = ambisonicCoefficients;
     previousDistanceGains = distanceGains;
