@@ -61,12 +61,14 @@ void addGlidingInto (const float* x, float* const* outputs, const float* from, c
     }
 }
 
-// addGlidingInto for any number of outputs, four at a time: each output gets the same sum as
-// from a pass of its own.
+// addGlidingInto for any number of outputs, eight or four at a time: each output gets the same
+// sum as from a pass of its own.
 void addGliding (const float* x, float* const* outputs, const float* from, const float* to, int count, int numSamples, float scale)
 {
-    constexpr int group = 4;
+    constexpr int wideGroup = 8, group = 4;
     auto j = 0;
+    for (; j + wideGroup <= count; j += wideGroup)
+        addGlidingInto<wideGroup> (x, outputs + j, from + j, to + j, numSamples, scale);
     for (; j + group <= count; j += group)
         addGlidingInto<group> (x, outputs + j, from + j, to + j, numSamples, scale);
     switch (count - j)
