@@ -17,9 +17,9 @@ void AmbisonicsAlgorithm::computeGains (const SourceDirection& direction, const 
         return;
 
     std::array<float, AmbisonicDecoder::channels> encoded {};
+    realSphericalHarmonics (AmbisonicDecoder::channels, direction.azimuth, direction.elevation, encoded.data());
     for (int k = 0; k < AmbisonicDecoder::channels; ++k)
-        encoded[(size_t) k] = realSphericalHarmonics (k, direction.azimuth, direction.elevation)
-                              * orderWeights[(size_t) SphericalHarmonics::orderOfChannel (k)];
+        encoded[(size_t) k] *= orderWeights[(size_t) SphericalHarmonics::orderOfChannel (k)];
 
     // Rows past the decoder's are stale storage: those speakers stay silent.
     const auto decodedSpeakers = std::min (speakerCount, context.decoderRows);

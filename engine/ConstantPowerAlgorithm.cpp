@@ -1,6 +1,7 @@
 #include "engine/ConstantPowerAlgorithm.h"
 
 #include "engine/PanningGains.h"
+#include "engine/SpeakerVectors.h"
 #include "engine/Vector3.h"
 
 #include <algorithm>
@@ -16,8 +17,7 @@ void ConstantPowerAlgorithm::computeGains (const SourceDirection& direction, con
     const auto source = directionToVector (direction.azimuth, direction.elevation);
     for (int i = 0; i < speakerCount; ++i)
     {
-        const auto& speaker = context.layout->speakers[(size_t) i];
-        const auto cosine = std::clamp (dot (source, directionToVector (speaker.azimuth, speaker.elevation)), -1.0f, 1.0f);
+        const auto cosine = std::clamp (dot (source, speakerVector (context, i)), -1.0f, 1.0f);
         gains[i] = std::max (0.0f, cosine);
     }
 

@@ -1,6 +1,7 @@
 #include "engine/DBAPAlgorithm.h"
 
 #include "engine/PanningGains.h"
+#include "engine/SpeakerVectors.h"
 #include "engine/Vector3.h"
 
 #include <algorithm>
@@ -25,8 +26,7 @@ void DBAPAlgorithm::computeGains (const SourceDirection& direction, const Pannin
     float totalWeight = 0.0f;
     for (int i = 0; i < speakerCount; ++i)
     {
-        const auto& speaker = context.layout->speakers[(size_t) i];
-        const auto offset = source - directionToVector (speaker.azimuth, speaker.elevation);
+        const auto offset = source - speakerVector (context, i);
         gains[i] = 1.0f / std::max (minimumSquaredDistance, dot (offset, offset));
         totalWeight += gains[i];
     }

@@ -1,6 +1,7 @@
 #include "engine/KNNAlgorithm.h"
 
 #include "engine/PanningGains.h"
+#include "engine/SpeakerVectors.h"
 #include "engine/Vector3.h"
 
 #include <algorithm>
@@ -27,9 +28,7 @@ void KNNAlgorithm::computeGains (const SourceDirection& direction, const Panning
     std::array<float, SpeakerLayout::maxSpeakers> angles {};
     for (int i = 0; i < speakerCount; ++i)
     {
-        const auto& speaker = context.layout->speakers[(size_t) i];
-        angles[(size_t) i] = std::acos (std::clamp (dot (source, directionToVector (speaker.azimuth, speaker.elevation)),
-                                                    -1.0f, 1.0f));
+        angles[(size_t) i] = std::acos (std::clamp (dot (source, speakerVector (context, i)), -1.0f, 1.0f));
     }
 
     // Selection of the k smallest angles; among equal angles the earlier speaker is taken first.

@@ -35,6 +35,14 @@ public:
     // goes to outputs[m - 1]. The orders' recursions are independent, so running them side by
     // side keeps the processor busy where one alone would wait for each sample.
     void processOrders (int tap, int order, const float* input, float* const* outputs, int numSamples);
+    // processOrders for two different taps at once, the same results as one call for each.
+    void processOrders (int firstTap, int secondTap, int order, const float* firstInput, const float* secondInput,
+                        float* const* firstOutputs, float* const* secondOutputs, int numSamples);
+    // processOrders for four different taps at once (taps[t]'s input inputs[t], its order m's
+    // output outputs[t][m - 1]), the same results as one call for each: tuned filters run the
+    // four taps in the lanes of one vector.
+    void processOrders (const std::array<int, 4>& taps, int order, const std::array<const float*, 4>& inputs,
+                        const std::array<float* const*, 4>& outputs, int numSamples);
 
     // The filter that compensates order m for a source at distanceMetres.
     static Biquad::Coefficients nearFieldCoefficients (int order, float distanceMetres, double sampleRate);
@@ -43,6 +51,10 @@ public:
     const Biquad& getFilter (int tap, int order) const { return allPassBank[(std::size_t) tap][(std::size_t) order - 1]; }
 
 private:
+    template <int Order, int Taps>
+    void processFixedOrders (const std::array<int, (std::size_t) Taps>& taps, const std::array<const float*, (std::size_t) Taps>& inputs,
+                             const std::array<float* const*, (std::size_t) Taps>& outputs, int numSamples);
+
     std::array<std::array<Biquad, maximumOrder>, numObjects> allPassBank;
     std::array<float, numObjects> nearFieldDistances {};
     std::array<float, numObjects> nearFieldTunedDistances {};

@@ -30,10 +30,20 @@ inline float softClip (float x)
     return x;
 }
 
+// e^r - 1 for |r| <= ln 2 / 2: its Taylor series to r^7 (the rest is below 1e-8), summed in pairs
+// of terms so that the chain of dependent steps stays short.
+inline float expm1Reduced (float r)
+{
+    const auto r2 = r * r;
+    const auto low = 1.0f / 2.0f + r * (1.0f / 6.0f);
+    const auto middle = 1.0f / 24.0f + r * (1.0f / 120.0f);
+    const auto high = 1.0f / 720.0f + r * (1.0f / 5040.0f);
+    return r + r2 * (low + r2 * (middle + r2 * high));
+}
+
 // tanh within 3e-7 of the exact value, without branches, so that a loop over samples vectorises:
 // tanh |x| = m / (m + 2) with m = e^(2|x|) - 1, where e^y = 2^k e^r (k the nearest integer to
-// y / ln 2, |r| <= ln 2 / 2) and e^r - 1 is its Taylor series to r^8 (the rest is below 1e-9).
-// Beyond |x| = 9 tanh is 1 in float.
+// y / ln 2, |r| <= ln 2 / 2). Beyond |x| = 9 tanh is 1 in float.
 inline float fastTanh (float x)
 {
     constexpr float largest = 9.0f;
@@ -47,11 +57,11 @@ inline float fastTanh (float x)
     constexpr std::int32_t exponentBias = 127;
     constexpr int mantissaBits = 23;
 
-    const auto y = 2.0f * std::min (std::abs (x), largest);
+    const auto y = std::min (std::abs (2.0f * x), 2.0f * largest);
     const auto shifted = y * log2e + roundingShift;
     const auto k = shifted - roundingShift;
     const auto r = (y - k * ln2High) - k * ln2Low;
-    const auto expm1R = r + r * r * (1.0f / 2.0f + r * (1.0f / 6.0f + r * (1.0f / 24.0f + r * (1.0f / 120.0f + r * (1.0f / 720.0f + r * (1.0f / 5040.0f + r * (1.0f / 40320.0f)))))));
+    const auto expm1R = expm1Reduced (r);
 
     std::int32_t shiftedBits;
     std::memcpy (&shiftedBits, &shifted, sizeof (shiftedBits));
@@ -64,13 +74,29 @@ inline float fastTanh (float x)
     return std::copysign (m / (m + 2.0f), x);
 }
 
+// fastTanh for |x| <= smallTanhLimit, where k is 0 and e^r - 1 is all there is: the same values
+// with a third of the work.
+constexpr float smallTanhLimit = 0.17f;
+inline float fastTanhSmall (float x)
+{
+    const auto m = expm1Reduced (std::abs (2.0f * x));
+    return std::copysign (m / (m + 2.0f), x);
+}
+
 // The output stage's saturation: linear for small signals, never beyond ±1.2589 (+2 dB). Branch
 // free, for the output stage's loops over many channels.
+constexpr float outputCeiling = 1.2589f;
+constexpr float outputDrive = 0.7943442f; // 1 / outputCeiling, so the slope at 0 is 1
+
 inline float saturateOutput (float x)
 {
-    constexpr float ceiling = 1.2589f;
-    constexpr float drive = 0.7943442f; // 1 / ceiling, so the slope at 0 is 1
-
-    const auto y = ceiling * fastTanh (drive * x);
+    const auto y = outputCeiling * fastTanh (outputDrive * x);
     return std::abs (x) <= std::numeric_limits<float>::max() ? y : 0.0f; // false for NaN too
+}
+
+// saturateOutput for |x| <= smallOutputLimit (finite by that): the same values.
+constexpr float smallOutputLimit = smallTanhLimit / outputDrive;
+inline float saturateSmallOutput (float x)
+{
+    return outputCeiling * fastTanhSmall (outputDrive * x);
 }

@@ -1,5 +1,6 @@
 #include "engine/SphericalHarmonics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -7,37 +8,44 @@ namespace
 constexpr int firstChannelOfOrder4 = SphericalHarmonics::channelsForOrder (3);
 constexpr int firstChannelOfOrder5 = SphericalHarmonics::channelsForOrder (4);
 constexpr int firstChannelOfOrder6 = SphericalHarmonics::channelsForOrder (5);
-} // namespace
 
-float realSphericalHarmonics (int channel, float azimuthRad, float elevationRad) noexcept
+// The sines and cosines one direction's harmonics are built from, computed once for all channels.
+struct HarmonicTerms
 {
-    if (channel < 0 || channel >= SphericalHarmonics::numChannels)
-        return 0.0f;
-
-    const auto phi = azimuthRad;
-    const auto s = std::sin (elevationRad);
-    const auto c = std::cos (elevationRad);
-    const auto sin1 = std::sin (phi), cos1 = std::cos (phi);
-    const auto sin2 = std::sin (2.0f * phi), cos2 = std::cos (2.0f * phi);
-    const auto sin3 = std::sin (3.0f * phi), cos3 = std::cos (3.0f * phi);
-
-    // The higher azimuth multiples only where an order needs them.
+    float s, c;
+    float sin1, cos1, sin2, cos2, sin3, cos3;
     float sin4 = 0.0f, cos4 = 0.0f, sin5 = 0.0f, cos5 = 0.0f, sin6 = 0.0f, cos6 = 0.0f;
-    if (channel >= firstChannelOfOrder4)
+
+    // The higher azimuth multiples only where a channel below lastChannel needs them.
+    HarmonicTerms (float phi, float elevationRad, int lastChannel) noexcept
+        : s (std::sin (elevationRad)), c (std::cos (elevationRad)),
+          sin1 (std::sin (phi)), cos1 (std::cos (phi)),
+          sin2 (std::sin (2.0f * phi)), cos2 (std::cos (2.0f * phi)),
+          sin3 (std::sin (3.0f * phi)), cos3 (std::cos (3.0f * phi))
     {
-        sin4 = std::sin (4.0f * phi);
-        cos4 = std::cos (4.0f * phi);
+        if (lastChannel >= firstChannelOfOrder4)
+        {
+            sin4 = std::sin (4.0f * phi);
+            cos4 = std::cos (4.0f * phi);
+        }
+        if (lastChannel >= firstChannelOfOrder5)
+        {
+            sin5 = std::sin (5.0f * phi);
+            cos5 = std::cos (5.0f * phi);
+        }
+        if (lastChannel >= firstChannelOfOrder6)
+        {
+            sin6 = std::sin (6.0f * phi);
+            cos6 = std::cos (6.0f * phi);
+        }
     }
-    if (channel >= firstChannelOfOrder5)
-    {
-        sin5 = std::sin (5.0f * phi);
-        cos5 = std::cos (5.0f * phi);
-    }
-    if (channel >= firstChannelOfOrder6)
-    {
-        sin6 = std::sin (6.0f * phi);
-        cos6 = std::cos (6.0f * phi);
-    }
+};
+
+float harmonic (int channel, const HarmonicTerms& t) noexcept
+{
+    const auto s = t.s, c = t.c;
+    const auto sin1 = t.sin1, cos1 = t.cos1, sin2 = t.sin2, cos2 = t.cos2, sin3 = t.sin3, cos3 = t.cos3;
+    const auto sin4 = t.sin4, cos4 = t.cos4, sin5 = t.sin5, cos5 = t.cos5, sin6 = t.sin6, cos6 = t.cos6;
 
     const auto s2 = s * s;
     const auto s4 = s2 * s2;
@@ -105,4 +113,22 @@ float realSphericalHarmonics (int channel, float azimuthRad, float elevationRad)
         case 48: return 3.7996709f * cos6 * c6;
         default: return 0.0f;
     }
+}
+} // namespace
+
+float realSphericalHarmonics (int channel, float azimuthRad, float elevationRad) noexcept
+{
+    if (channel < 0 || channel >= SphericalHarmonics::numChannels)
+        return 0.0f;
+    return harmonic (channel, HarmonicTerms (azimuthRad, elevationRad, channel));
+}
+
+void realSphericalHarmonics (int channelCount, float azimuthRad, float elevationRad, float* harmonics) noexcept
+{
+    channelCount = std::clamp (channelCount, 0, SphericalHarmonics::numChannels);
+    if (channelCount == 0)
+        return;
+    const HarmonicTerms terms (azimuthRad, elevationRad, channelCount - 1);
+    for (int k = 0; k < channelCount; ++k)
+        harmonics[k] = harmonic (k, terms);
 }

@@ -27,3 +27,6 @@ constexpr int orderOfChannel (int channel) noexcept
 // The harmonic of ACN index channel (0..48) for a direction in radians (azimuth positive to the
 // left, elevation up); 0 for an index outside 0..48.
 float realSphericalHarmonics (int channel, float azimuthRad, float elevationRad) noexcept;
+// Channels 0 .. channelCount - 1 (at most 49) of one direction at once into harmonics, the same
+// values as the call per channel; the sines and cosines are computed once.
+void realSphericalHarmonics (int channelCount, float azimuthRad, float elevationRad, float* harmonics) noexcept;

@@ -177,6 +177,61 @@ void MorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int n
 {
     const auto channels = std::min (writableOutputChannels (buffer), maximumOutputStageChannels);
     auto* const* outputs = buffer.getArrayOfWritePointers();
+    const auto* left = dryLeft.data();
+    const auto* right = dryRight.data();
+
+    // Every channel in one loop, with the fade, wet and dry gains of sample n. A channel whose
+    // wet signal stays small throughout (most but the front pair, which carry the dry signal)
+    // takes the saturation's shorter form, which gives the same values.
+    const auto mixChannels = [&] (auto fadeAt, auto wetAt, auto dryAt) {
+        const auto mixChannel = [&] (int c, auto saturate) {
+            auto* samples = outputs[c];
+            if (c == 0 && isAmbisonic)
+                for (int n = 0; n < numSamples; ++n)
+                    samples[n] = fadeAt (n) * (dryAt (n) * (left[n] + right[n]) * 0.5f + saturate (wetAt (n) * samples[n]));
+            else if (c <= 1 && ! isAmbisonic)
+            {
+                const auto* dry = c == 0 ? left : right;
+                for (int n = 0; n < numSamples; ++n)
+                    samples[n] = fadeAt (n) * (dryAt (n) * dry[n] + saturate (wetAt (n) * samples[n]));
+            }
+            else
+                for (int n = 0; n < numSamples; ++n)
+                    samples[n] = fadeAt (n) * saturate (wetAt (n) * samples[n]);
+        };
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* samples = outputs[c];
+            auto large = 0;
+            for (int n = 0; n < numSamples; ++n)
+                large |= ! (std::abs (wetAt (n) * samples[n]) <= smallOutputLimit) ? 1 : 0; // a NaN counts as large
+            if (large == 0)
+                mixChannel (c, [] (float x) { return saturateSmallOutput (x); });
+            else
+                mixChannel (c, [] (float x) { return saturateOutput (x); });
+        }
+    };
+
+    // Mostly nothing fades and the wet and dry gains hold for the whole block: the gains are then
+    // two numbers, and the fade is 1 (a product that changes nothing).
+    if (fadeState == noFade && ! transportFadeActive)
+    {
+        const auto dw = dryWetValues[0];
+        const auto og = outputGainValues[0];
+        auto changes = 0;
+        for (int n = 1; n < numSamples; ++n)
+            changes |= (dryWetValues[(size_t) n] != dw ? 1 : 0) | (outputGainValues[(size_t) n] != og ? 1 : 0);
+
+        if (changes == 0)
+        {
+            const auto wet = std::sin (halfPi * dw) * og;
+            const auto dry = std::cos (halfPi * dw) * og;
+            mixChannels ([] (int) { return 1.0f; }, [wet] (int) { return wet; }, [dry] (int) { return dry; });
+            return;
+        }
+    }
+
     auto* fadeGains = outputFadeGains.data();
     auto* wetGains = outputWetGains.data();
     auto* dryGains = outputDryGains.data();
@@ -222,24 +277,8 @@ void MorvaneProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int n
         fadeGains[n] = g;
     }
 
-    const auto* left = dryLeft.data();
-    const auto* right = dryRight.data();
-    for (int c = 0; c < channels; ++c)
-    {
-        auto* samples = outputs[c];
-        if (c == 0 && isAmbisonic)
-            for (int n = 0; n < numSamples; ++n)
-                samples[n] = fadeGains[n] * (dryGains[n] * (left[n] + right[n]) * 0.5f + saturateOutput (wetGains[n] * samples[n]));
-        else if (c <= 1 && ! isAmbisonic)
-        {
-            const auto* dry = c == 0 ? left : right;
-            for (int n = 0; n < numSamples; ++n)
-                samples[n] = fadeGains[n] * (dryGains[n] * dry[n] + saturateOutput (wetGains[n] * samples[n]));
-        }
-        else
-            for (int n = 0; n < numSamples; ++n)
-                samples[n] = fadeGains[n] * saturateOutput (wetGains[n] * samples[n]);
-    }
+    mixChannels ([fadeGains] (int n) { return fadeGains[n]; }, [wetGains] (int n) { return wetGains[n]; },
+                 [dryGains] (int n) { return dryGains[n]; });
 }
 
 void MorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -5,6 +5,7 @@
 #include "engine/StereoPanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -34,6 +35,49 @@ float interpolationScale (int numSamples)
 float glide (float previous, float current, float f)
 {
     return previous + f * (current - previous);
+}
+
+// outputs[j][n] += x[n] · glide (from[j], to[j], n · scale) for Count outputs in one pass over x.
+// The outputs are distinct buffers, none of them x.
+template <int Count>
+void addGlidingInto (const float* x, float* const* outputs, const float* from, const float* to, int numSamples, float scale)
+{
+    std::array<float*, (std::size_t) Count> o {};
+    std::array<float, (std::size_t) Count> start {}, change {};
+    for (std::size_t j = 0; j < (std::size_t) Count; ++j)
+    {
+        o[j] = outputs[j];
+        start[j] = from[j];
+        change[j] = to[j] - from[j];
+    }
+
+#pragma GCC ivdep
+    for (int n = 0; n < numSamples; ++n)
+    {
+        const auto f = (float) n * scale;
+        const auto xn = x[n];
+        for (std::size_t j = 0; j < (std::size_t) Count; ++j)
+            o[j][n] += xn * (start[j] + f * change[j]);
+    }
+}
+
+// addGlidingInto for any number of outputs, eight or four at a time: each output gets the same
+// sum as from a pass of its own.
+void addGliding (const float* x, float* const* outputs, const float* from, const float* to, int count, int numSamples, float scale)
+{
+    constexpr int wideGroup = 8, group = 4;
+    auto j = 0;
+    for (; j + wideGroup <= count; j += wideGroup)
+        addGlidingInto<wideGroup> (x, outputs + j, from + j, to + j, numSamples, scale);
+    for (; j + group <= count; j += group)
+        addGlidingInto<group> (x, outputs + j, from + j, to + j, numSamples, scale);
+    switch (count - j)
+    {
+        case 3: addGlidingInto<3> (x, outputs + j, from + j, to + j, numSamples, scale); break;
+        case 2: addGlidingInto<2> (x, outputs + j, from + j, to + j, numSamples, scale); break;
+        case 1: addGlidingInto<1> (x, outputs + j, from + j, to + j, numSamples, scale); break;
+        default: break;
+    }
 }
 } // namespace
 
@@ -200,31 +244,41 @@ void MorvaneProcessor::renderSpeakers (juce::AudioBuffer<float>& buffer, int num
         const auto distance = distanceGains[(size_t) i];
         auto* s = tapPositions.data(); // the positions are read already
         for (int n = 0; n < numSamples; ++n)
-        {
             s[n] = fade[n] * y[n] * glide (previousDistance, distance, (float) n * scale);
-            lfeSum[n] += s[n];
-        }
 
+        // The LFE sum glides from 1 to 1, which adds s exactly. Most panners feed few speakers:
+        // a speaker silent at both ends would only add zeros.
+        std::array<float*, SpeakerLayout::maxSpeakers + 1> sums {};
+        std::array<float, SpeakerLayout::maxSpeakers + 1> from {}, to {};
+        sums[0] = lfeSum;
+        from[0] = 1.0f;
+        to[0] = 1.0f;
+        auto count = 1;
         const auto& previous = previousSpeakerGains[(size_t) i];
         const auto& current = speakerGains[(size_t) i];
         for (int j = 0; j < speakerCount; ++j)
-        {
-            auto* sum = sumAt (j);
-            const auto from = previous[(size_t) j], to = current[(size_t) j];
-            // Most panners feed few speakers: a speaker silent at both ends would only add zeros.
-            if (from == 0.0f && to == 0.0f)
-                continue;
-            for (int n = 0; n < numSamples; ++n)
-                sum[n] += s[n] * glide (from, to, (float) n * scale);
-        }
+            if (previous[(size_t) j] != 0.0f || current[(size_t) j] != 0.0f)
+            {
+                sums[(size_t) count] = sumAt (j);
+                from[(size_t) count] = previous[(size_t) j];
+                to[(size_t) count] = current[(size_t) j];
+                ++count;
+            }
+        addGliding (s, sums.data(), from.data(), to.data(), count, numSamples, scale);
     });
 
     for (int j = 0; j < speakerCount; ++j)
         if (auto* output = speakerOutputs[(size_t) j])
             std::copy_n (sumAt (j), numSamples, output);
     if (lfeOutput != nullptr)
+    {
+        // A copy of the filter, whose state then stays in registers: the stores to the output
+        // could otherwise be writing the member's state.
+        auto lowPass = lfeLowPass;
         for (int n = 0; n < numSamples; ++n)
-            lfeOutput[n] = lfeLowPass.processSample (lfeSum[n]) * lfeGain;
+            lfeOutput[n] = lowPass.processSample (lfeSum[n]) * lfeGain;
+        lfeLowPass = lowPass;
+    }
 
     for (int i = 0; i < numObjects; ++i)
         std::copy_n (speakerGains[(size_t) i].begin(), speakerCount, previousSpeakerGains[(size_t) i].begin());
@@ -407,45 +461,75 @@ void MorvaneProcessor::renderAmbisonic (juce::AudioBuffer<float>& buffer, int nu
 
         const auto azimuth = position.azimuth * degreesToRadians;
         const auto elevation = position.elevation * degreesToRadians;
+        realSphericalHarmonics (channelCount, azimuth, elevation, coefficients.data());
         for (int k = 0; k < channelCount; ++k)
-            coefficients[(size_t) k] = realSphericalHarmonics (k, azimuth, elevation)
-                                       * ambisonicOrderWeights[(size_t) SphericalHarmonics::orderOfChannel (k)];
+            coefficients[(size_t) k] *= ambisonicOrderWeights[(size_t) SphericalHarmonics::orderOfChannel (k)];
     }
 
     const auto channels = std::min (channelCount, writableOutputChannels (buffer));
     auto* const* outputs = buffer.getArrayOfWritePointers();
     const auto scale = interpolationScale (numSamples);
-    // The buffer was cleared: each channel sums its taps in place.
-    const auto addInto = [&] (int k, const float* x, float from, float to) {
-        if (k >= channels)
-            return;
-        auto* output = outputs[k];
-        for (int n = 0; n < numSamples; ++n)
-            output[n] += x[n] * glide (from, to, (float) n * scale);
+
+    // Up to four taps' signals and their orders' near-field filtered signals: the filters of
+    // several taps run side by side (four in the lanes of a vector where the sums have room for
+    // four), which keeps the processor busy where one tap's few orders would leave it waiting on
+    // each sample's recursion.
+    constexpr int maximumGroup = 4;
+    const auto signalsPerTap = order + 1;
+    const auto group = maximumGroup * signalsPerTap <= renderSumChannels ? maximumGroup : 2;
+    static_assert (2 * (SphericalHarmonics::maxOrder + 1) <= renderSumChannels, "room for two taps' signals");
+    const auto signalOf = [&] (int slot, int m) { return renderSums.data() + (size_t) (slot * signalsPerTap + m) * (size_t) numSamples; };
+    std::array<std::array<float*, SphericalHarmonics::maxOrder>, maximumGroup> filtered {};
+    for (int slot = 0; slot < group; ++slot)
+        for (int m = 1; m <= order; ++m)
+            filtered[(size_t) slot][(size_t) m - 1] = signalOf (slot, m);
+
+    // The buffer was cleared: each channel sums its taps in place, tap by tap in order, the
+    // channels of an order in one pass over its signal.
+    const auto encode = [&] (int i, int slot) {
+        const auto* previous = previousAmbisonicCoefficients[(size_t) i].data();
+        const auto* current = ambisonicCoefficients[(size_t) i].data();
+        for (int m = 0; m <= order; ++m)
+        {
+            const auto first = m * m;
+            const auto last = std::min (SphericalHarmonics::channelsForOrder (m), channels);
+            if (last > first)
+                addGliding (signalOf (slot, m), outputs + first, previous + first, current + first, last - first, numSamples, scale);
+        }
+    };
+
+    std::array<int, maximumGroup> waiting {};
+    auto waitingCount = 0;
+    const auto filterAndEncodeWaiting = [&] {
+        auto slot = 0;
+        if (waitingCount == maximumGroup)
+        {
+            allPassBank.processOrders (waiting, order, { signalOf (0, 0), signalOf (1, 0), signalOf (2, 0), signalOf (3, 0) },
+                                       { filtered[0].data(), filtered[1].data(), filtered[2].data(), filtered[3].data() }, numSamples);
+            slot = maximumGroup;
+        }
+        for (; slot + 1 < waitingCount; slot += 2)
+            allPassBank.processOrders (waiting[(size_t) slot], waiting[(size_t) slot + 1], order, signalOf (slot, 0), signalOf (slot + 1, 0),
+                                       filtered[(size_t) slot].data(), filtered[(size_t) slot + 1].data(), numSamples);
+        if (slot < waitingCount)
+            allPassBank.processOrders (waiting[(size_t) slot], order, signalOf (slot, 0), filtered[(size_t) slot].data(), numSamples);
+
+        for (slot = 0; slot < waitingCount; ++slot)
+            encode (waiting[(size_t) slot], slot);
+        waitingCount = 0;
     };
 
     renderTaps (numSamples, [&] (int i, const float* y, const float* fade) {
-        auto* d = tapPositions.data(); // the positions are read already
+        auto* d = signalOf (waitingCount, 0);
         const auto from = previousDistanceGains[(size_t) i], to = distanceGains[(size_t) i];
         for (int n = 0; n < numSamples; ++n)
             d[n] = glide (from, to, (float) n * scale) * y[n] * fade[n];
 
-        // Order m's near-field filtered signal.
-        std::array<float*, SphericalHarmonics::maxOrder> q {};
-        for (int m = 1; m <= order; ++m)
-            q[(size_t) m - 1] = renderSums.data() + (size_t) (m - 1) * (size_t) numSamples;
-        allPassBank.processOrders (i, order, d, q.data(), numSamples);
-
-        const auto& previous = previousAmbisonicCoefficients[(size_t) i];
-        const auto& current = ambisonicCoefficients[(size_t) i];
-        addInto (0, d, previous[0], current[0]);
-        for (int m = 1; m <= order; ++m)
-        {
-            const auto last = std::min (SphericalHarmonics::channelsForOrder (m), channelCount);
-            for (int k = m * m; k < last; ++k)
-                addInto (k, q[(size_t) m - 1], previous[(size_t) k], current[(size_t) k]);
-        }
+        waiting[(size_t) waitingCount++] = i;
+        if (waitingCount == group)
+            filterAndEncodeWaiting();
     });
+    filterAndEncodeWaiting();
 
     previousAmbisonicCoefficients = ambisonicCoefficients;
     previousDistanceGains = distanceGains;

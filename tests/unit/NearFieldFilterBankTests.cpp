@@ -108,3 +108,65 @@ TEST (NearFieldFilterBank, RetuningAllocatesNothing)
         }
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (NearFieldFilterBank, TapsSideBySideGiveTheSameSamplesAsOneTapAtATime)
+{
+    // Bit for bit, for one, two and four taps at once, tuned (first-order) filters and the
+    // untuned all-passes of a fresh bank, block lengths with and without a remainder of four.
+    constexpr int order = 3;
+    constexpr int length = 203;
+    std::array<std::vector<float>, 4> inputs;
+    juce::Random random (7);
+    for (auto& input : inputs)
+        for (int n = 0; n < length; ++n)
+            input.push_back (2.0f * random.nextFloat() - 1.0f);
+
+    for (const auto tuned : { true, false })
+        for (const auto blockLength : { 64, 203 })
+        {
+            NearFieldFilterBank single, paired, grouped;
+            for (auto* bank : { &single, &paired, &grouped })
+            {
+                bank->prepare (48000.0);
+                if (tuned)
+                    for (int tap = 0; tap < 4; ++tap)
+                        bank->update (tap, 0.2f + 0.2f * (float) tap, order);
+            }
+
+            using Outputs = std::array<std::array<std::vector<float>, order>, 4>;
+            Outputs expected, fromPairs, fromGroup;
+            for (auto* outputs : { &expected, &fromPairs, &fromGroup })
+                for (auto& tap : *outputs)
+                    for (auto& samples : tap)
+                        samples.assign (length, 0.0f);
+
+            for (int start = 0; start < length; start += blockLength)
+            {
+                const auto count = std::min (blockLength, length - start);
+                std::array<std::array<float*, order>, 4> e {}, p {}, g {};
+                std::array<const float*, 4> x {};
+                for (size_t t = 0; t < 4; ++t)
+                {
+                    x[t] = inputs[t].data() + start;
+                    for (size_t m = 0; m < (size_t) order; ++m)
+                    {
+                        e[t][m] = expected[t][m].data() + start;
+                        p[t][m] = fromPairs[t][m].data() + start;
+                        g[t][m] = fromGroup[t][m].data() + start;
+                    }
+                }
+                for (int t = 0; t < 4; ++t)
+                    single.processOrders (t, order, x[(size_t) t], e[(size_t) t].data(), count);
+                paired.processOrders (0, 1, order, x[0], x[1], p[0].data(), p[1].data(), count);
+                paired.processOrders (2, 3, order, x[2], x[3], p[2].data(), p[3].data(), count);
+                grouped.processOrders ({ 0, 1, 2, 3 }, order, x, { g[0].data(), g[1].data(), g[2].data(), g[3].data() }, count);
+            }
+
+            for (size_t t = 0; t < 4; ++t)
+                for (size_t m = 0; m < (size_t) order; ++m)
+                {
+                    EXPECT_EQ (fromPairs[t][m], expected[t][m]) << "tap " << t << " order " << m + 1 << " tuned " << tuned;
+                    EXPECT_EQ (fromGroup[t][m], expected[t][m]) << "tap " << t << " order " << m + 1 << " tuned " << tuned;
+                }
+        }
+}

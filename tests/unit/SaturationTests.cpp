@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 TEST (Saturation, SoftClipKneePeakAndFallBack)
@@ -50,4 +52,20 @@ TEST (Saturation, OutputFollowsTheTanhCurveWithinFloatRounding)
     EXPECT_LT (worstRelativeSmall, 3.0e-7);
     EXPECT_EQ (saturateOutput (0.0f), 0.0f);
     EXPECT_EQ (saturateOutput (std::numeric_limits<float>::max()), 1.2589f);
+}
+
+TEST (Saturation, ShortFormForSmallSignalsGivesTheSameValues)
+{
+    // Bit for bit: the output stage takes the short form for whole channels whose wet signal stays
+    // within the limit. Every float from 1e-3 of the limit up to it, tiny values and the limit.
+    const auto same = [] (float x) {
+        const auto full = saturateOutput (x), small = saturateSmallOutput (x);
+        return std::memcmp (&full, &small, sizeof (full)) == 0;
+    };
+    auto mismatches = 0;
+    for (auto x = smallOutputLimit * 1.0e-3f; x <= smallOutputLimit; x = std::nextafter (x, 1.0f))
+        mismatches += (same (x) ? 0 : 1) + (same (-x) ? 0 : 1);
+    for (const auto x : { 0.0f, -0.0f, 1.0e-30f, -1.0e-30f, 1.0e-6f, smallOutputLimit, -smallOutputLimit })
+        EXPECT_TRUE (same (x)) << x;
+    EXPECT_EQ (mismatches, 0);
 }
