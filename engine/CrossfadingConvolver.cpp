@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+#include <xmmintrin.h>
 
 int CrossfadingConvolver::chooseFftSize (int blockSize, int responseLength)
 {
@@ -42,9 +45,10 @@ void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int ne
         slot.loaded = false;
     }
 
-    accumulator.assign ((size_t) stride);
+    accumulator.assign ((size_t) (maxChannels * stride));
     frameOutput.assign ((size_t) fftSize);
     slotFrames.assign ((size_t) maxPartitions, nullptr);
+    slotResponses.assign ((size_t) (maxChannels * maxPartitions), nullptr);
     for (int c = 0; c < maxChannels; ++c)
     {
         const auto size = (size_t) (c < numChannels ? blockSize : 0);
@@ -217,42 +221,81 @@ void CrossfadingConvolver::processBlock (const float* inputSamples, float* const
 
 void CrossfadingConvolver::renderSlot (Slot& slot, const Outputs& outputs, int numSamples)
 {
+    // The frames the slot hears, with each channel's partition spectra beside them.
     auto numFrames = 0;
     for (int k = 0; k < slot.numPartitions; ++k)
     {
-        slotFrames[(size_t) k] = input.getFrame (k, slot.start);
-        if (slotFrames[(size_t) k] != nullptr)
-            numFrames = k + 1;
+        const auto* frame = input.getFrame (k, slot.start);
+        if (frame == nullptr)
+            continue;
+
+        slotFrames[(size_t) numFrames] = frame;
+        for (int c = 0; c < numChannels; ++c)
+            slotResponses[(size_t) (c * maxPartitions + numFrames)] = slot.spectra.data() + (size_t) ((c * maxPartitions + k) * stride);
+        ++numFrames;
     }
 
-    const auto numBins = fftSize / 2 + 1;
+    if (numFrames == 0)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            std::fill (outputs[(size_t) c], outputs[(size_t) c] + numSamples, 0.0f);
+        return;
+    }
+
+    multiplyFrames (numFrames);
+
     for (int c = 0; c < numChannels; ++c)
     {
-        if (numFrames == 0)
-        {
-            std::fill (outputs[(size_t) c], outputs[(size_t) c] + numSamples, 0.0f);
-            continue;
-        }
-
-        auto* sum = accumulator.data();
-        std::fill (sum, sum + 2 * numBins, 0.0f);
-        for (int k = 0; k < numFrames; ++k)
-        {
-            const auto* x = slotFrames[(size_t) k];
-            if (x == nullptr)
-                continue;
-
-            const auto* h = slot.spectra.data() + (size_t) ((c * maxPartitions + k) * stride);
-            for (int bin = 0; bin < 2 * numBins; bin += 2)
-            {
-                sum[bin] += x[bin] * h[bin] - x[bin + 1] * h[bin + 1];
-                sum[bin + 1] += x[bin] * h[bin + 1] + x[bin + 1] * h[bin];
-            }
-        }
-
-        fft->inverse (sum, frameOutput.data());
+        fft->inverse (accumulator.data() + (size_t) (c * stride), frameOutput.data());
         // Overlap-save: the frame's last samples are the ones its newest input produced.
         std::copy (frameOutput.data() + fftSize - numSamples, frameOutput.data() + fftSize, outputs[(size_t) c]);
+    }
+}
+
+void CrossfadingConvolver::multiplyFrames (int numFrames)
+{
+    // Two complex bins per vector, every frame and channel summed in registers. Each bin is
+    // (xr hr - xi hi, xr hi + xi hr) added to the sum frame by frame, as a scalar loop would: the
+    // difference is taken as the sum with the negated product, which is the same to the bit. The
+    // last vector may run into the spectra's padding, which the inverse transform does not read.
+    const auto numVectors = (fftSize / 2 + 1 + 1) / 2;
+    const auto negateReal = _mm_castsi128_ps (_mm_setr_epi32 (INT32_MIN, 0, INT32_MIN, 0));
+    const auto product = [negateReal] (__m128 x, __m128 h) {
+        const auto xr = _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 2, 0, 0));
+        const auto xi = _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 3, 1, 1));
+        const auto swapped = _mm_shuffle_ps (h, h, _MM_SHUFFLE (2, 3, 0, 1));
+        return _mm_add_ps (_mm_mul_ps (xr, h), _mm_xor_ps (_mm_mul_ps (xi, swapped), negateReal));
+    };
+
+    auto* sum0 = accumulator.data();
+    auto* sum1 = accumulator.data() + stride;
+    const auto* const* frames = slotFrames.data();
+    const auto* const* responses0 = slotResponses.data();
+    const auto* const* responses1 = slotResponses.data() + maxPartitions;
+
+    if (numChannels == 1)
+    {
+        for (int v = 0; v < 4 * numVectors; v += 4)
+        {
+            auto acc = _mm_setzero_ps();
+            for (int k = 0; k < numFrames; ++k)
+                acc = _mm_add_ps (acc, product (_mm_load_ps (frames[k] + v), _mm_load_ps (responses0[k] + v)));
+            _mm_store_ps (sum0 + v, acc);
+        }
+        return;
+    }
+
+    for (int v = 0; v < 4 * numVectors; v += 4)
+    {
+        auto acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps();
+        for (int k = 0; k < numFrames; ++k)
+        {
+            const auto x = _mm_load_ps (frames[k] + v);
+            acc0 = _mm_add_ps (acc0, product (x, _mm_load_ps (responses0[k] + v)));
+            acc1 = _mm_add_ps (acc1, product (x, _mm_load_ps (responses1[k] + v)));
+        }
+        _mm_store_ps (sum0 + v, acc0);
+        _mm_store_ps (sum1 + v, acc1);
     }
 }
 

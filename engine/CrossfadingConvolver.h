@@ -83,6 +83,8 @@ private:
     void load (Slot& slot, const float* const* responses, int length);
     void processBlock (const float* input, float* const* outputs, int numSamples);
     void renderSlot (Slot& slot, const Outputs& outputs, int numSamples);
+    // Sums the products of the first numFrames slotFrames with their slotResponses, per channel.
+    void multiplyFrames (int numFrames);
     void crossfadeBlock (float* const* outputs, int numSamples);
     void finishCrossfade();
 
@@ -110,8 +112,9 @@ private:
     int pendingLength = 0;
     bool pendingFlag = false;
 
-    FftBuffer accumulator; // N/2 + 1 bins, summed over the partitions
+    FftBuffer accumulator; // per channel (stride apart) N/2 + 1 bins, summed over the partitions
     FftBuffer frameOutput; // N samples, the inverse transform
-    std::vector<const float*> slotFrames; // a slot's frame spectra for the current block
+    std::vector<const float*> slotFrames;    // the frame spectra a slot hears in the current block
+    std::vector<const float*> slotResponses; // channel c's partition for slotFrames[j] at c * maxPartitions + j
     std::array<std::vector<float>, maxChannels> scratchOld, scratchNew;
 };
