@@ -15,8 +15,26 @@ int CrossfadingConvolver::chooseFftSize (int blockSize, int responseLength)
     return juce::nextPowerOfTwo (std::max (2, blockSize + partition - 1));
 }
 
-void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int newNumChannels)
+namespace
 {
+void growTo (FftBuffer& buffer, std::size_t size)
+{
+    if (buffer.size() < size)
+        buffer.assign (size);
+}
+
+void growTo (std::vector<float>& buffer, std::size_t size)
+{
+    if (buffer.size() < size)
+        buffer.assign (size, 0.0f);
+}
+} // namespace
+
+void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int newNumChannels, Scratch* shared)
+{
+    sharedScratch = shared;
+    auto& work = scratch();
+
     blockSize = std::max (1, newBlockSize);
     irLength = std::max (0, responseLength);
     numChannels = std::clamp (newNumChannels, 1, maxChannels);
@@ -35,7 +53,8 @@ void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int ne
     partitionLength = irLength > blockSize ? blockSize : fftSize - blockSize + 1;
     maxPartitions = (maxResponseLength + partitionLength - 1) / partitionLength;
 
-    input.prepare (*fft, blockSize, maxPartitions);
+    growTo (work.frame, (size_t) fftSize);
+    input.prepare (*fft, blockSize, maxPartitions, &work.frame);
     stride = input.getSpectrumStride();
 
     for (auto& slot : slots)
@@ -45,15 +64,14 @@ void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int ne
         slot.loaded = false;
     }
 
-    accumulator.assign ((size_t) (maxChannels * stride));
-    frameOutput.assign ((size_t) fftSize);
+    growTo (work.accumulator, (size_t) (maxChannels * stride));
+    growTo (work.frameOutput, (size_t) fftSize);
     slotFrames.assign ((size_t) maxPartitions, nullptr);
     slotResponses.assign ((size_t) (maxChannels * maxPartitions), nullptr);
-    for (int c = 0; c < maxChannels; ++c)
+    for (int c = 0; c < numChannels; ++c)
     {
-        const auto size = (size_t) (c < numChannels ? blockSize : 0);
-        scratchOld[(size_t) c].assign (size, 0.0f);
-        scratchNew[(size_t) c].assign (size, 0.0f);
+        growTo (work.old[(size_t) c], (size_t) blockSize);
+        growTo (work.fresh[(size_t) c], (size_t) blockSize);
     }
     pendingResponses.assign ((size_t) (numChannels * maxResponseLength), 0.0f);
     activeSlot = 0;
@@ -136,11 +154,12 @@ void CrossfadingConvolver::load (Slot& slot, const float* const* responses, int 
         {
             const auto first = k * partitionLength;
             const auto count = std::min (partitionLength, length - first);
-            frameOutput.clear();
-            std::copy (responses[c] + first, responses[c] + first + count, frameOutput.data());
+            auto* frame = scratch().frameOutput.data();
+            std::fill (frame, frame + fftSize, 0.0f);
+            std::copy (responses[c] + first, responses[c] + first + count, frame);
 
             auto* spectrum = slot.spectra.data() + (size_t) ((c * maxPartitions + k) * stride);
-            fft->forward (frameOutput.data(), spectrum);
+            fft->forward (frame, spectrum);
             juce::FloatVectorOperations::multiply (spectrum, inverseScale, fftSize + 2);
         }
 
@@ -189,8 +208,8 @@ void CrossfadingConvolver::processBlock (const float* inputSamples, float* const
     for (int c = 0; c < numChannels; ++c)
     {
         direct[(size_t) c] = outputs[c];
-        old[(size_t) c] = scratchOld[(size_t) c].data();
-        fresh[(size_t) c] = scratchNew[(size_t) c].data();
+        old[(size_t) c] = scratch().old[(size_t) c].data();
+        fresh[(size_t) c] = scratch().fresh[(size_t) c].data();
     }
 
     switch (fadeState)
@@ -244,11 +263,12 @@ void CrossfadingConvolver::renderSlot (Slot& slot, const Outputs& outputs, int n
 
     multiplyFrames (numFrames);
 
+    auto& work = scratch();
     for (int c = 0; c < numChannels; ++c)
     {
-        fft->inverse (accumulator.data() + (size_t) (c * stride), frameOutput.data());
+        fft->inverse (work.accumulator.data() + (size_t) (c * stride), work.frameOutput.data());
         // Overlap-save: the frame's last samples are the ones its newest input produced.
-        std::copy (frameOutput.data() + fftSize - numSamples, frameOutput.data() + fftSize, outputs[(size_t) c]);
+        std::copy (work.frameOutput.data() + fftSize - numSamples, work.frameOutput.data() + fftSize, outputs[(size_t) c]);
     }
 }
 
@@ -267,8 +287,8 @@ void CrossfadingConvolver::multiplyFrames (int numFrames)
         return _mm_add_ps (_mm_mul_ps (xr, h), _mm_xor_ps (_mm_mul_ps (xi, swapped), negateReal));
     };
 
-    auto* sum0 = accumulator.data();
-    auto* sum1 = accumulator.data() + stride;
+    auto* sum0 = scratch().accumulator.data();
+    auto* sum1 = sum0 + stride;
     const auto* const* frames = slotFrames.data();
     const auto* const* responses0 = slotResponses.data();
     const auto* const* responses1 = slotResponses.data() + maxPartitions;
@@ -311,8 +331,8 @@ void CrossfadingConvolver::crossfadeBlock (float* const* outputs, int numSamples
     const auto newStep = (fadeNew - fadeNewPrevious) / (float) numSamples;
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto* oldSamples = scratchOld[(size_t) c].data();
-        const auto* newSamples = scratchNew[(size_t) c].data();
+        const auto* oldSamples = scratch().old[(size_t) c].data();
+        const auto* newSamples = scratch().fresh[(size_t) c].data();
         auto* output = outputs[c];
         const auto last = numSamples - 1;
         for (int i = 0; i < last; ++i)

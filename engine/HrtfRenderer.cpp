@@ -162,7 +162,7 @@ void HrtfRenderer::setupProfile (int profileId)
 
     for (auto& tap : taps)
     {
-        tap.convolver.prepare (blockSize, hrirLength, numEars);
+        tap.convolver.prepare (blockSize, hrirLength, numEars, &convolverScratch);
         for (auto& ear : tap.ears)
             ear.delayLine.assign ((size_t) delayLineSize, 0.0f);
         clearTap (tap);

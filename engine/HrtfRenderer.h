@@ -94,6 +94,7 @@ private:
     void applyShelf (const std::array<int, numTaps>& heard, int numHeard, int numSamples);
 
     SofaHandle sofa;
+    CrossfadingConvolver::Scratch convolverScratch; // the taps' convolvers run one after another
     std::array<Tap, numTaps> taps;
 
     float normalisationGain = 1.0f;
