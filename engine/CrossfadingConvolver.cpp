@@ -274,7 +274,7 @@ void CrossfadingConvolver::renderSlot (Slot& slot, const Outputs& outputs, int n
 
 void CrossfadingConvolver::multiplyFrames (int numFrames)
 {
-    // Two complex bins per vector, every frame and channel summed in registers. Each bin is
+    // Two complex bins per vector, both channels from one load of the frame. Each bin is
     // (xr hr - xi hi, xr hi + xi hr) added to the sum frame by frame, as a scalar loop would: the
     // difference is taken as the sum with the negated product, which is the same to the bit. The
     // last vector may run into the spectra's padding, which the inverse transform does not read.
@@ -289,33 +289,37 @@ void CrossfadingConvolver::multiplyFrames (int numFrames)
 
     auto* sum0 = scratch().accumulator.data();
     auto* sum1 = sum0 + stride;
-    const auto* const* frames = slotFrames.data();
-    const auto* const* responses0 = slotResponses.data();
     const auto* const* responses1 = slotResponses.data() + maxPartitions;
 
-    if (numChannels == 1)
+    // Passes of up to two frames each, so that their pointers stay in registers; the first pass
+    // starts the sums from zero, later ones add to them in frame order.
+    for (int k = 0; k < numFrames; k += 2)
     {
+        const auto pair = k + 1 < numFrames;
+        const auto* x0 = slotFrames[(size_t) k];
+        const auto* x1 = pair ? slotFrames[(size_t) k + 1] : x0;
+        const auto* h00 = slotResponses[(size_t) k];
+        const auto* h01 = pair ? slotResponses[(size_t) k + 1] : h00;
+        const auto* h10 = responses1[k];
+        const auto* h11 = pair ? responses1[k + 1] : h10;
+        const auto first = k == 0;
+
         for (int v = 0; v < 4 * numVectors; v += 4)
         {
-            auto acc = _mm_setzero_ps();
-            for (int k = 0; k < numFrames; ++k)
-                acc = _mm_add_ps (acc, product (_mm_load_ps (frames[k] + v), _mm_load_ps (responses0[k] + v)));
-            _mm_store_ps (sum0 + v, acc);
-        }
-        return;
-    }
+            const auto xa = _mm_load_ps (x0 + v);
+            auto acc0 = _mm_add_ps (first ? _mm_setzero_ps() : _mm_load_ps (sum0 + v), product (xa, _mm_load_ps (h00 + v)));
+            if (pair)
+                acc0 = _mm_add_ps (acc0, product (_mm_load_ps (x1 + v), _mm_load_ps (h01 + v)));
+            _mm_store_ps (sum0 + v, acc0);
 
-    for (int v = 0; v < 4 * numVectors; v += 4)
-    {
-        auto acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps();
-        for (int k = 0; k < numFrames; ++k)
-        {
-            const auto x = _mm_load_ps (frames[k] + v);
-            acc0 = _mm_add_ps (acc0, product (x, _mm_load_ps (responses0[k] + v)));
-            acc1 = _mm_add_ps (acc1, product (x, _mm_load_ps (responses1[k] + v)));
+            if (numChannels > 1)
+            {
+                auto acc1 = _mm_add_ps (first ? _mm_setzero_ps() : _mm_load_ps (sum1 + v), product (xa, _mm_load_ps (h10 + v)));
+                if (pair)
+                    acc1 = _mm_add_ps (acc1, product (_mm_load_ps (x1 + v), _mm_load_ps (h11 + v)));
+                _mm_store_ps (sum1 + v, acc1);
+            }
         }
-        _mm_store_ps (sum0 + v, acc0);
-        _mm_store_ps (sum1 + v, acc1);
     }
 }
 
