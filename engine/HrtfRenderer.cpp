@@ -333,26 +333,35 @@ void HrtfRenderer::render (const std::array<const float*, numTaps>& tapInputs,
     }
 
     // A block longer than the scratch is rendered in pieces; the delays glide across all of it.
-    // Each piece is convolved for every tap first, so that the shelf runs the taps side by side.
+    // With the shelf, each piece is convolved for every tap first, so that the shelf runs the taps
+    // side by side; without it, the taps take turns in one scratch, which keeps the cache freer.
     const auto chunkSize = (int) fetchBuffers[0].size();
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto count = std::min (chunkSize, numSamples - start);
-        for (int h = 0; h < numHeard; ++h)
-        {
-            const auto t = heard[(size_t) h];
-            const auto convolved = convolvedChannels (t);
+        const auto convolve = [&] (int t) {
+            const auto convolved = convolvedChannels (shelfEnabled ? t : 0);
             taps[(size_t) t].convolver.process (tapInputs[(size_t) t] + start, convolved.data(), count);
-        }
+        };
+        const auto delay = [&] (int t) {
+            delayEars (taps[(size_t) t], convolvedChannels (shelfEnabled ? t : 0), start, count, glides[(size_t) t], outputs);
+        };
 
-        if (shelfEnabled)
-            applyShelf (heard, numHeard, count);
+        if (! shelfEnabled)
+        {
+            for (int h = 0; h < numHeard; ++h)
+            {
+                convolve (heard[(size_t) h]);
+                delay (heard[(size_t) h]);
+            }
+            continue;
+        }
 
         for (int h = 0; h < numHeard; ++h)
-        {
-            const auto t = heard[(size_t) h];
-            delayEars (taps[(size_t) t], convolvedChannels (t), start, count, glides[(size_t) t], outputs);
-        }
+            convolve (heard[(size_t) h]);
+        applyShelf (heard, numHeard, count);
+        for (int h = 0; h < numHeard; ++h)
+            delay (heard[(size_t) h]);
     }
 
     for (int h = 0; h < numHeard; ++h)
