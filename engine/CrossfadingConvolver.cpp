@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+#include <xmmintrin.h>
 
 int CrossfadingConvolver::chooseFftSize (int blockSize, int responseLength)
 {
@@ -12,8 +15,26 @@ int CrossfadingConvolver::chooseFftSize (int blockSize, int responseLength)
     return juce::nextPowerOfTwo (std::max (2, blockSize + partition - 1));
 }
 
-void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int newNumChannels)
+namespace
 {
+void growTo (FftBuffer& buffer, std::size_t size)
+{
+    if (buffer.size() < size)
+        buffer.assign (size);
+}
+
+void growTo (std::vector<float>& buffer, std::size_t size)
+{
+    if (buffer.size() < size)
+        buffer.assign (size, 0.0f);
+}
+} // namespace
+
+void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int newNumChannels, Scratch* shared)
+{
+    sharedScratch = shared;
+    auto& work = scratch();
+
     blockSize = std::max (1, newBlockSize);
     irLength = std::max (0, responseLength);
     numChannels = std::clamp (newNumChannels, 1, maxChannels);
@@ -32,7 +53,8 @@ void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int ne
     partitionLength = irLength > blockSize ? blockSize : fftSize - blockSize + 1;
     maxPartitions = (maxResponseLength + partitionLength - 1) / partitionLength;
 
-    input.prepare (*fft, blockSize, maxPartitions);
+    growTo (work.frame, (size_t) fftSize);
+    input.prepare (*fft, blockSize, maxPartitions, &work.frame);
     stride = input.getSpectrumStride();
 
     for (auto& slot : slots)
@@ -42,14 +64,14 @@ void CrossfadingConvolver::prepare (int newBlockSize, int responseLength, int ne
         slot.loaded = false;
     }
 
-    accumulator.assign ((size_t) stride);
-    frameOutput.assign ((size_t) fftSize);
+    growTo (work.accumulator, (size_t) (maxChannels * stride));
+    growTo (work.frameOutput, (size_t) fftSize);
     slotFrames.assign ((size_t) maxPartitions, nullptr);
-    for (int c = 0; c < maxChannels; ++c)
+    slotResponses.assign ((size_t) (maxChannels * maxPartitions), nullptr);
+    for (int c = 0; c < numChannels; ++c)
     {
-        const auto size = (size_t) (c < numChannels ? blockSize : 0);
-        scratchOld[(size_t) c].assign (size, 0.0f);
-        scratchNew[(size_t) c].assign (size, 0.0f);
+        growTo (work.old[(size_t) c], (size_t) blockSize);
+        growTo (work.fresh[(size_t) c], (size_t) blockSize);
     }
     pendingResponses.assign ((size_t) (numChannels * maxResponseLength), 0.0f);
     activeSlot = 0;
@@ -132,11 +154,12 @@ void CrossfadingConvolver::load (Slot& slot, const float* const* responses, int 
         {
             const auto first = k * partitionLength;
             const auto count = std::min (partitionLength, length - first);
-            frameOutput.clear();
-            std::copy (responses[c] + first, responses[c] + first + count, frameOutput.data());
+            auto* frame = scratch().frameOutput.data();
+            std::fill (frame, frame + fftSize, 0.0f);
+            std::copy (responses[c] + first, responses[c] + first + count, frame);
 
             auto* spectrum = slot.spectra.data() + (size_t) ((c * maxPartitions + k) * stride);
-            fft->forward (frameOutput.data(), spectrum);
+            fft->forward (frame, spectrum);
             juce::FloatVectorOperations::multiply (spectrum, inverseScale, fftSize + 2);
         }
 
@@ -185,8 +208,8 @@ void CrossfadingConvolver::processBlock (const float* inputSamples, float* const
     for (int c = 0; c < numChannels; ++c)
     {
         direct[(size_t) c] = outputs[c];
-        old[(size_t) c] = scratchOld[(size_t) c].data();
-        fresh[(size_t) c] = scratchNew[(size_t) c].data();
+        old[(size_t) c] = scratch().old[(size_t) c].data();
+        fresh[(size_t) c] = scratch().fresh[(size_t) c].data();
     }
 
     switch (fadeState)
@@ -217,42 +240,86 @@ void CrossfadingConvolver::processBlock (const float* inputSamples, float* const
 
 void CrossfadingConvolver::renderSlot (Slot& slot, const Outputs& outputs, int numSamples)
 {
+    // The frames the slot hears, with each channel's partition spectra beside them.
     auto numFrames = 0;
     for (int k = 0; k < slot.numPartitions; ++k)
     {
-        slotFrames[(size_t) k] = input.getFrame (k, slot.start);
-        if (slotFrames[(size_t) k] != nullptr)
-            numFrames = k + 1;
+        const auto* frame = input.getFrame (k, slot.start);
+        if (frame == nullptr)
+            continue;
+
+        slotFrames[(size_t) numFrames] = frame;
+        for (int c = 0; c < numChannels; ++c)
+            slotResponses[(size_t) (c * maxPartitions + numFrames)] = slot.spectra.data() + (size_t) ((c * maxPartitions + k) * stride);
+        ++numFrames;
     }
 
-    const auto numBins = fftSize / 2 + 1;
+    if (numFrames == 0)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            std::fill (outputs[(size_t) c], outputs[(size_t) c] + numSamples, 0.0f);
+        return;
+    }
+
+    multiplyFrames (numFrames);
+
+    auto& work = scratch();
     for (int c = 0; c < numChannels; ++c)
     {
-        if (numFrames == 0)
-        {
-            std::fill (outputs[(size_t) c], outputs[(size_t) c] + numSamples, 0.0f);
-            continue;
-        }
+        fft->inverse (work.accumulator.data() + (size_t) (c * stride), work.frameOutput.data());
+        // Overlap-save: the frame's last samples are the ones its newest input produced.
+        std::copy (work.frameOutput.data() + fftSize - numSamples, work.frameOutput.data() + fftSize, outputs[(size_t) c]);
+    }
+}
 
-        auto* sum = accumulator.data();
-        std::fill (sum, sum + 2 * numBins, 0.0f);
-        for (int k = 0; k < numFrames; ++k)
-        {
-            const auto* x = slotFrames[(size_t) k];
-            if (x == nullptr)
-                continue;
+void CrossfadingConvolver::multiplyFrames (int numFrames)
+{
+    // Two complex bins per vector, both channels from one load of the frame. Each bin is
+    // (xr hr - xi hi, xr hi + xi hr) added to the sum frame by frame, as a scalar loop would: the
+    // difference is taken as the sum with the negated product, which is the same to the bit. The
+    // last vector may run into the spectra's padding, which the inverse transform does not read.
+    const auto numVectors = (fftSize / 2 + 1 + 1) / 2;
+    const auto negateReal = _mm_castsi128_ps (_mm_setr_epi32 (INT32_MIN, 0, INT32_MIN, 0));
+    const auto product = [negateReal] (__m128 x, __m128 h) {
+        const auto xr = _mm_shuffle_ps (x, x, _MM_SHUFFLE (2, 2, 0, 0));
+        const auto xi = _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 3, 1, 1));
+        const auto swapped = _mm_shuffle_ps (h, h, _MM_SHUFFLE (2, 3, 0, 1));
+        return _mm_add_ps (_mm_mul_ps (xr, h), _mm_xor_ps (_mm_mul_ps (xi, swapped), negateReal));
+    };
 
-            const auto* h = slot.spectra.data() + (size_t) ((c * maxPartitions + k) * stride);
-            for (int bin = 0; bin < 2 * numBins; bin += 2)
+    auto* sum0 = scratch().accumulator.data();
+    auto* sum1 = sum0 + stride;
+    const auto* const* responses1 = slotResponses.data() + maxPartitions;
+
+    // Passes of up to two frames each, so that their pointers stay in registers; the first pass
+    // starts the sums from zero, later ones add to them in frame order.
+    for (int k = 0; k < numFrames; k += 2)
+    {
+        const auto pair = k + 1 < numFrames;
+        const auto* x0 = slotFrames[(size_t) k];
+        const auto* x1 = pair ? slotFrames[(size_t) k + 1] : x0;
+        const auto* h00 = slotResponses[(size_t) k];
+        const auto* h01 = pair ? slotResponses[(size_t) k + 1] : h00;
+        const auto* h10 = responses1[k];
+        const auto* h11 = pair ? responses1[k + 1] : h10;
+        const auto first = k == 0;
+
+        for (int v = 0; v < 4 * numVectors; v += 4)
+        {
+            const auto xa = _mm_load_ps (x0 + v);
+            auto acc0 = _mm_add_ps (first ? _mm_setzero_ps() : _mm_load_ps (sum0 + v), product (xa, _mm_load_ps (h00 + v)));
+            if (pair)
+                acc0 = _mm_add_ps (acc0, product (_mm_load_ps (x1 + v), _mm_load_ps (h01 + v)));
+            _mm_store_ps (sum0 + v, acc0);
+
+            if (numChannels > 1)
             {
-                sum[bin] += x[bin] * h[bin] - x[bin + 1] * h[bin + 1];
-                sum[bin + 1] += x[bin] * h[bin + 1] + x[bin + 1] * h[bin];
+                auto acc1 = _mm_add_ps (first ? _mm_setzero_ps() : _mm_load_ps (sum1 + v), product (xa, _mm_load_ps (h10 + v)));
+                if (pair)
+                    acc1 = _mm_add_ps (acc1, product (_mm_load_ps (x1 + v), _mm_load_ps (h11 + v)));
+                _mm_store_ps (sum1 + v, acc1);
             }
         }
-
-        fft->inverse (sum, frameOutput.data());
-        // Overlap-save: the frame's last samples are the ones its newest input produced.
-        std::copy (frameOutput.data() + fftSize - numSamples, frameOutput.data() + fftSize, outputs[(size_t) c]);
     }
 }
 
@@ -268,8 +335,8 @@ void CrossfadingConvolver::crossfadeBlock (float* const* outputs, int numSamples
     const auto newStep = (fadeNew - fadeNewPrevious) / (float) numSamples;
     for (int c = 0; c < numChannels; ++c)
     {
-        const auto* oldSamples = scratchOld[(size_t) c].data();
-        const auto* newSamples = scratchNew[(size_t) c].data();
+        const auto* oldSamples = scratch().old[(size_t) c].data();
+        const auto* newSamples = scratch().fresh[(size_t) c].data();
         auto* output = outputs[c];
         const auto last = numSamples - 1;
         for (int i = 0; i < last; ++i)

@@ -32,9 +32,20 @@ public:
     // or, for a response longer than the block, with one block-long partition of it; at least 2.
     static int chooseFftSize (int blockSize, int responseLength);
 
+    // Work arrays used only within one call of process. Convolvers that run one after another on
+    // one thread may share one (an HRTF renderer's taps do), so that the cache holds them once.
+    struct Scratch
+    {
+        FftBuffer accumulator; // per channel N/2 + 1 bins, a spectrum stride apart
+        FftBuffer frameOutput; // N samples
+        FftBuffer frame;       // N samples, an input frame to transform
+        std::array<std::vector<float>, maxChannels> old, fresh; // a block per channel, while crossfading
+    };
+
     // Sizes everything for blocks of blockSize samples, responses of up to responseLength samples
-    // and numChannels (1 or 2) outputs, and forgets any response.
-    void prepare (int blockSize, int responseLength, int numChannels = 1);
+    // and numChannels (1 or 2) outputs, and forgets any response. With `shared`, the work arrays are
+    // that one's (grown to fit as needed, so it must outlive the convolver's use); else its own.
+    void prepare (int blockSize, int responseLength, int numChannels = 1, Scratch* shared = nullptr);
 
     // Forgets the signal and any crossfade or waiting response; the loaded responses stay.
     void reset();
@@ -83,6 +94,8 @@ private:
     void load (Slot& slot, const float* const* responses, int length);
     void processBlock (const float* input, float* const* outputs, int numSamples);
     void renderSlot (Slot& slot, const Outputs& outputs, int numSamples);
+    // Sums the products of the first numFrames slotFrames with their slotResponses, per channel.
+    void multiplyFrames (int numFrames);
     void crossfadeBlock (float* const* outputs, int numSamples);
     void finishCrossfade();
 
@@ -110,8 +123,10 @@ private:
     int pendingLength = 0;
     bool pendingFlag = false;
 
-    FftBuffer accumulator; // N/2 + 1 bins, summed over the partitions
-    FftBuffer frameOutput; // N samples, the inverse transform
-    std::vector<const float*> slotFrames; // a slot's frame spectra for the current block
-    std::array<std::vector<float>, maxChannels> scratchOld, scratchNew;
+    Scratch& scratch() noexcept { return sharedScratch != nullptr ? *sharedScratch : ownScratch; }
+
+    Scratch ownScratch;
+    Scratch* sharedScratch = nullptr;
+    std::vector<const float*> slotFrames;    // the frame spectra a slot hears in the current block
+    std::vector<const float*> slotResponses; // channel c's partition for slotFrames[j] at c * maxPartitions + j
 };

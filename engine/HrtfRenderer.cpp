@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace
 {
@@ -45,11 +47,26 @@ Direction toSofaFrame (float azimuthRad, float elevationRad)
     return { std::cos (azimuthRad) * horizontal, std::sin (azimuthRad) * horizontal, std::sin (elevationRad) };
 }
 
+float findPeak (const float* samples, int length)
+{
+    // Four running maxima: a maximum does not depend on the order it is taken in.
+    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto peaks = _mm_setzero_ps();
+    auto i = 0;
+    for (; i + 4 <= length; i += 4)
+        peaks = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (samples + i), magnitude), peaks);
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    auto peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+    for (; i < length; ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+    return peak;
+}
+
 int findOnset (const float* hrir, int length)
 {
-    auto peak = 0.0f;
-    for (int i = 0; i < length; ++i)
-        peak = std::max (peak, std::abs (hrir[i]));
+    const auto peak = findPeak (hrir, length);
 
     if (peak < silentPeak)
         return 0;
@@ -84,6 +101,8 @@ void HrtfRenderer::sizeFetchBuffers()
     const auto size = (size_t) std::max ({ minimumBufferSize, blockSize, hrirLength });
     for (auto& buffer : fetchBuffers)
         buffer.assign (size, 0.0f);
+    convolvedBuffers.assign (size * numTaps * numEars, 0.0f);
+    shelfPadding.assign (size, 0.0f);
 }
 
 void HrtfRenderer::loadProfile (int profileId)
@@ -143,7 +162,7 @@ void HrtfRenderer::setupProfile (int profileId)
 
     for (auto& tap : taps)
     {
-        tap.convolver.prepare (blockSize, hrirLength, numEars);
+        tap.convolver.prepare (blockSize, hrirLength, numEars, &convolverScratch);
         for (auto& ear : tap.ears)
             ear.delayLine.assign ((size_t) delayLineSize, 0.0f);
         clearTap (tap);
@@ -295,41 +314,66 @@ void HrtfRenderer::render (const std::array<const float*, numTaps>& tapInputs,
 
     const std::array<float*, numEars> outputs { outLeft, outRight };
 
+    // The taps heard in this block and each ear's delay glide across it.
+    std::array<int, numTaps> heard {};
+    std::array<std::array<float, numEars>, numTaps> glides {};
+    auto numHeard = 0;
     for (int t = 0; t < numTaps; ++t)
     {
-        auto& tap = taps[(size_t) t];
+        const auto& tap = taps[(size_t) t];
         if (! tapActive[(size_t) t] || ! tap.hasDirection || tapInputs[(size_t) t] == nullptr)
             continue;
 
-        renderTap (tap, tapInputs[(size_t) t], numSamples, outputs);
-        for (auto& ear : tap.ears)
-            ear.itdPrevious = ear.itdTarget;
-    }
-}
-
-void HrtfRenderer::renderTap (Tap& tap, const float* input, int numSamples, const std::array<float*, numEars>& outputs)
-{
-    const auto chunkSize = (int) fetchBuffers[0].size();
-    std::array<float*, numEars> convolved {};
-    std::array<float, numEars> glides {};
-    for (int e = 0; e < numEars; ++e)
-    {
-        const auto& ear = tap.ears[(size_t) e];
-        convolved[(size_t) e] = fetchBuffers[(size_t) e].data();
-        glides[(size_t) e] = numSamples > 1 ? (ear.itdTarget - ear.itdPrevious) / (float) (numSamples - 1) : 0.0f;
+        heard[(size_t) numHeard++] = t;
+        for (int e = 0; e < numEars; ++e)
+        {
+            const auto& ear = tap.ears[(size_t) e];
+            glides[(size_t) t][(size_t) e] = numSamples > 1 ? (ear.itdTarget - ear.itdPrevious) / (float) (numSamples - 1) : 0.0f;
+        }
     }
 
     // A block longer than the scratch is rendered in pieces; the delays glide across all of it.
+    // With the shelf, each piece is convolved for every tap first, so that the shelf runs the taps
+    // side by side; without it, the taps take turns in one scratch, which keeps the cache freer.
+    const auto chunkSize = (int) fetchBuffers[0].size();
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto count = std::min (chunkSize, numSamples - start);
-        tap.convolver.process (input + start, convolved.data(), count);
+        const auto convolve = [&] (int t) {
+            const auto convolved = convolvedChannels (shelfEnabled ? t : 0);
+            taps[(size_t) t].convolver.process (tapInputs[(size_t) t] + start, convolved.data(), count);
+        };
+        const auto delay = [&] (int t) {
+            delayEars (taps[(size_t) t], convolvedChannels (shelfEnabled ? t : 0), start, count, glides[(size_t) t], outputs);
+        };
 
-        if (shelfEnabled)
-            applyShelf (tap, convolved, count);
+        if (! shelfEnabled)
+        {
+            for (int h = 0; h < numHeard; ++h)
+            {
+                convolve (heard[(size_t) h]);
+                delay (heard[(size_t) h]);
+            }
+            continue;
+        }
 
-        delayEars (tap, convolved, start, count, glides, outputs);
+        for (int h = 0; h < numHeard; ++h)
+            convolve (heard[(size_t) h]);
+        applyShelf (heard, numHeard, count);
+        for (int h = 0; h < numHeard; ++h)
+            delay (heard[(size_t) h]);
     }
+
+    for (int h = 0; h < numHeard; ++h)
+        for (auto& ear : taps[(size_t) heard[(size_t) h]].ears)
+            ear.itdPrevious = ear.itdTarget;
+}
+
+std::array<float*, HrtfRenderer::numEars> HrtfRenderer::convolvedChannels (int tap)
+{
+    const auto size = fetchBuffers[0].size();
+    auto* first = convolvedBuffers.data() + (size_t) tap * numEars * size;
+    return { first, first + size };
 }
 
 void HrtfRenderer::delayEars (Tap& tap, const std::array<float*, numEars>& convolved, int start, int count,
@@ -403,28 +447,91 @@ void HrtfRenderer::delayEars (Tap& tap, const std::array<float*, numEars>& convo
     tap.delayWriteIndex = (write + count) & delayMask;
 }
 
-void HrtfRenderer::applyShelf (Tap& tap, const std::array<float*, numEars>& samples, int numSamples) const
+void HrtfRenderer::applyShelf (const std::array<int, numTaps>& heard, int numHeard, int numSamples)
 {
-    auto& left = tap.ears[0].shelfState;
-    auto& right = tap.ears[1].shelfState;
-    auto l1 = left[0], l2 = left[1], r1 = right[0], r2 = right[1];
-    auto* leftSamples = samples[0];
-    auto* rightSamples = samples[1];
-
-    for (int i = 0; i < numSamples; ++i)
+    // Every heard ear is one lane of four-wide vectors (the last vector padded with a silent
+    // lane), so that the recursions of all of them run side by side; each lane computes exactly
+    // what a scalar pass would.
+    constexpr int lanes = 4;
+    constexpr int maxGroups = (numTaps * numEars + lanes - 1) / lanes;
+    std::array<float*, maxGroups * lanes> channels {};
+    std::array<std::array<float, 2>*, maxGroups * lanes> states {};
+    std::array<float, 2> paddingState {};
+    auto numChannels = 0;
+    for (int h = 0; h < numHeard; ++h)
     {
-        const auto xl = leftSamples[i];
-        const auto xr = rightSamples[i];
-        const auto yl = shelfB0 * xl + l1;
-        const auto yr = shelfB0 * xr + r1;
-        l1 = shelfB1 * xl - shelfA1 * yl + l2;
-        r1 = shelfB1 * xr - shelfA1 * yr + r2;
-        l2 = shelfB2 * xl - shelfA2 * yl;
-        r2 = shelfB2 * xr - shelfA2 * yr;
-        leftSamples[i] = yl;
-        rightSamples[i] = yr;
+        auto& tap = taps[(size_t) heard[(size_t) h]];
+        const auto convolved = convolvedChannels (heard[(size_t) h]);
+        for (int e = 0; e < numEars; ++e)
+        {
+            channels[(size_t) numChannels] = convolved[(size_t) e];
+            states[(size_t) numChannels] = &tap.ears[(size_t) e].shelfState;
+            ++numChannels;
+        }
+    }
+    while (numChannels % lanes != 0)
+    {
+        channels[(size_t) numChannels] = shelfPadding.data();
+        states[(size_t) numChannels] = &paddingState;
+        ++numChannels;
     }
 
-    left = { l1, l2 };
-    right = { r1, r2 };
+    const auto numGroups = numChannels / lanes;
+    const auto b0 = _mm_set1_ps (shelfB0), b1 = _mm_set1_ps (shelfB1), b2 = _mm_set1_ps (shelfB2);
+    const auto a1 = _mm_set1_ps (shelfA1), a2 = _mm_set1_ps (shelfA2);
+    __m128 state1[maxGroups], state2[maxGroups];
+    for (int g = 0; g < numGroups; ++g)
+    {
+        const auto* s = &states[(size_t) (g * lanes)];
+        state1[g] = _mm_setr_ps ((*s[0])[0], (*s[1])[0], (*s[2])[0], (*s[3])[0]);
+        state2[g] = _mm_setr_ps ((*s[0])[1], (*s[1])[1], (*s[2])[1], (*s[3])[1]);
+    }
+
+    const auto step = [&] (__m128 x, __m128& s1, __m128& s2) {
+        const auto y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        return y;
+    };
+
+    auto i = 0;
+    for (; i + lanes <= numSamples; i += lanes)
+        for (int g = 0; g < numGroups; ++g)
+        {
+            auto* const* c = &channels[(size_t) (g * lanes)];
+            // Four samples of four channels, turned so that each vector holds one sample of each.
+            auto x0 = _mm_loadu_ps (c[0] + i), x1 = _mm_loadu_ps (c[1] + i);
+            auto x2 = _mm_loadu_ps (c[2] + i), x3 = _mm_loadu_ps (c[3] + i);
+            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+            auto& s1 = state1[g];
+            auto& s2 = state2[g];
+            x0 = step (x0, s1, s2);
+            x1 = step (x1, s1, s2);
+            x2 = step (x2, s1, s2);
+            x3 = step (x3, s1, s2);
+            _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+            _mm_storeu_ps (c[0] + i, x0);
+            _mm_storeu_ps (c[1] + i, x1);
+            _mm_storeu_ps (c[2] + i, x2);
+            _mm_storeu_ps (c[3] + i, x3);
+        }
+
+    for (; i < numSamples; ++i)
+        for (int g = 0; g < numGroups; ++g)
+        {
+            auto* const* c = &channels[(size_t) (g * lanes)];
+            alignas (16) float y[lanes];
+            _mm_store_ps (y, step (_mm_setr_ps (c[0][i], c[1][i], c[2][i], c[3][i]), state1[g], state2[g]));
+            for (int k = 0; k < lanes; ++k)
+                c[k][i] = y[k];
+        }
+
+    for (int g = 0; g < numGroups; ++g)
+    {
+        alignas (16) float s1[lanes], s2[lanes];
+        _mm_store_ps (s1, state1[g]);
+        _mm_store_ps (s2, state2[g]);
+        for (int k = 0; k < lanes; ++k)
+            *states[(size_t) (g * lanes + k)] = { s1[k], s2[k] };
+    }
 }

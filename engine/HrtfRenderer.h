@@ -59,7 +59,6 @@ public:
 
 private:
     static constexpr int numEars = 2;
-    static_assert (numEars == 2, "the shelf runs both ears in one pass");
     static constexpr float noDirection = -999.0f;
 
     struct Ear
@@ -85,16 +84,17 @@ private:
     void computeNormalisation();
     void fetchAlignedPair (float azimuthRad, float elevationRad, std::array<float, numEars>& delays);
     void clearTap (Tap& tap);
-    // Convolves, shelves and delays both ears of a tap, adding to the outputs.
-    void renderTap (Tap& tap, const float* input, int numSamples, const std::array<float*, numEars>& outputs);
+    // The tap's two ears' convolved samples of the current piece of a block.
+    std::array<float*, numEars> convolvedChannels (int tap);
     // Delays both ears' convolved chunk, adding to the outputs from sample `start` of the block on,
     // and moves the tap's write position past the chunk.
     void delayEars (Tap& tap, const std::array<float*, numEars>& convolved, int start, int count,
                     const std::array<float, numEars>& glides, const std::array<float*, numEars>& outputs);
-    // Both ears in one pass, so that their recursions overlap.
-    void applyShelf (Tap& tap, const std::array<float*, numEars>& samples, int numSamples) const;
+    // Shelves both ears of the first numHeard taps listed in `heard`, in place, all in one pass.
+    void applyShelf (const std::array<int, numTaps>& heard, int numHeard, int numSamples);
 
     SofaHandle sofa;
+    CrossfadingConvolver::Scratch convolverScratch; // the taps' convolvers run one after another
     std::array<Tap, numTaps> taps;
 
     float normalisationGain = 1.0f;
@@ -112,8 +112,11 @@ private:
     std::vector<float> delayFractions;
     std::vector<int> delayWholes;
 
-    // HRIRs as fetched, then each ear's per-tap scratch while rendering.
+    // HRIRs as fetched; their length is also the longest piece of a block rendered at once.
     std::array<std::vector<float>, numEars> fetchBuffers;
+    // Per tap and ear, the convolved piece of a block (tap t's ear e at (t * numEars + e) pieces).
+    std::vector<float> convolvedBuffers;
+    std::vector<float> shelfPadding; // a silent lane for the shelf
 
     bool shelfEnabled = false;
     // Low shelf, normalised so that a0 = 1.

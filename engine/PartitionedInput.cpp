@@ -10,7 +10,7 @@ namespace
 constexpr int floatsPerAlignment = RealFft::bufferAlignment / (int) sizeof (float);
 } // namespace
 
-void PartitionedInput::prepare (const RealFft& newFft, int newBlockSize, int newNumPartitions)
+void PartitionedInput::prepare (const RealFft& newFft, int newBlockSize, int newNumPartitions, FftBuffer* frameScratch)
 {
     fft = &newFft;
     fftSize = newFft.getSize();
@@ -26,7 +26,9 @@ void PartitionedInput::prepare (const RealFft& newFft, int newBlockSize, int new
     spectra.assign ((size_t) (numPartitions * stride));
     spectrumEnds.assign ((size_t) numPartitions, 0);
     maskedSpectra.assign ((size_t) (maxMaskedFrames * stride));
-    frame.assign ((size_t) fftSize);
+    const auto shareable = frameScratch != nullptr && frameScratch->size() >= (size_t) fftSize;
+    sharedFrame = shareable ? frameScratch : nullptr;
+    ownFrame.assign (shareable ? 0 : (size_t) fftSize);
     reset();
 }
 
@@ -101,14 +103,15 @@ void PartitionedInput::transformFrame (std::int64_t end, std::int64_t start, flo
 {
     const auto first = end - fftSize;
     const auto silent = (int) std::clamp<std::int64_t> (start - first, 0, fftSize);
-    std::fill (frame.data(), frame.data() + silent, 0.0f);
+    auto* samples = frame().data();
+    std::fill (samples, samples + silent, 0.0f);
 
     // The frame's samples lie in the ring in at most two pieces.
     const auto from = (int) ((first + silent) & ringMask);
     const auto count = fftSize - silent;
     const auto untilWrap = std::min (count, ringMask + 1 - from);
-    std::copy (ring.data() + from, ring.data() + from + untilWrap, frame.data() + silent);
-    std::copy (ring.data(), ring.data() + (count - untilWrap), frame.data() + silent + untilWrap);
+    std::copy (ring.data() + from, ring.data() + from + untilWrap, samples + silent);
+    std::copy (ring.data(), ring.data() + (count - untilWrap), samples + silent + untilWrap);
 
-    fft->forward (frame.data(), spectrum);
+    fft->forward (samples, spectrum);
 }

@@ -25,7 +25,9 @@ public:
 
     // fft of size N >= 2 * blockSize - 1 whenever numPartitions > 1 (so that frames k blocks apart
     // line up with partitions k blocks apart), and N >= blockSize otherwise.
-    void prepare (const RealFft& fft, int blockSize, int numPartitions);
+    // `frameScratch`, at least N floats, holds a frame while it is transformed; it may be shared
+    // by inputs used one after another on one thread. Null: the input keeps its own.
+    void prepare (const RealFft& fft, int blockSize, int numPartitions, FftBuffer* frameScratch = nullptr);
 
     // Forgets the input: position 0, all history silent.
     void reset();
@@ -72,5 +74,8 @@ private:
     std::array<MaskedFrame, maxMaskedFrames> maskedFrames {};
     std::uint32_t useCounter = 0;
 
-    FftBuffer frame; // N samples, the transform's input
+    FftBuffer& frame() noexcept { return sharedFrame != nullptr ? *sharedFrame : ownFrame; }
+
+    FftBuffer ownFrame; // N samples, the transform's input, unless shared
+    FftBuffer* sharedFrame = nullptr;
 };

@@ -19,7 +19,9 @@ public:
     void close();
 
     // Fills filterLength samples of each ear's HRIR for the direction (x front, y left, z up) and
-    // reports each ear's delay as libmysofa gives it. False when nothing is open.
+    // reports each ear's delay, as libmysofa's mysofa_getfilter_float gives them: the nearest
+    // measurement blended with the nearer of each pair of its neighbours, weighted by inverse
+    // distance. False when nothing is open.
     bool fetch (float x, float y, float z, float* left, float* right, float& delayLeft, float& delayRight) const;
 
     bool isLoaded() const noexcept { return loaded; }

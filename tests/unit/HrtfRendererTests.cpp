@@ -366,6 +366,85 @@ TEST (HrtfRenderer, StudioRefShelfGainAtDcAndNearNyquist)
     EXPECT_NEAR (sixDirectionEnergy (plain), 12.0, 0.01);
 }
 
+// The shelf runs all heard ears side by side: with three taps (a partly filled set of lanes) at
+// fixed directions and blocks of 61 samples, the shelved output is the unshelved one through the
+// published biquad, computed in double here (the fixed delays commute with the shelf).
+TEST (HrtfRenderer, StudioRefShelfOfSeveralTapsMatchesOneBiquadOnTheirSum)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 61;
+    constexpr int numBlocks = 60;
+    constexpr double shelfGain = 3.981072;
+
+    const auto kemar = dataSet (studioRefProfile);
+    if (kemar.size == 0)
+        GTEST_SKIP() << absentDataSet;
+
+    HrtfRenderer shelved, plain;
+    for (auto* renderer : { &shelved, &plain })
+        renderer->prepare (rate, blockSize);
+    shelved.loadProfileData (studioRefProfile, kemar.data, kemar.size);
+    plain.loadProfileData (1, kemar.data, kemar.size);
+    ASSERT_EQ (shelved.getProfile(), studioRefProfile);
+
+    constexpr int heardTaps[] = { 0, 3, 7 };
+    std::array<std::vector<float>, HrtfRenderer::numTaps> inputs;
+    std::array<bool, HrtfRenderer::numTaps> active {};
+    for (const auto t : heardTaps)
+    {
+        inputs[(size_t) t] = TestSignals::noise (blockSize * numBlocks, (std::uint32_t) (5 + t));
+        active[(size_t) t] = true;
+        for (auto* renderer : { &shelved, &plain })
+            renderer->updateTapDirections (t, -1.0f + 0.6f * (float) t, 0.1f * (float) t);
+    }
+
+    const auto render = [&] (HrtfRenderer& renderer) {
+        Stereo out { std::vector<float> ((size_t) (blockSize * numBlocks)), std::vector<float> ((size_t) (blockSize * numBlocks)) };
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            std::array<const float*, HrtfRenderer::numTaps> blockInputs {};
+            for (const auto t : heardTaps)
+                blockInputs[(size_t) t] = inputs[(size_t) t].data() + b * blockSize;
+            renderer.render (blockInputs, active, blockSize, out.left.data() + b * blockSize, out.right.data() + b * blockSize);
+        }
+        return out;
+    };
+    const auto shelvedOut = render (shelved);
+    const auto plainOut = render (plain);
+
+    // The low shelf from the published formulas (A = sqrt of the gain), normalised to a0 = 1.
+    const auto a = std::sqrt (shelfGain);
+    const auto w0 = 2.0 * TestSignals::pi * 200.0 / rate;
+    const auto alpha = std::sin (w0) / (2.0 * 0.7);
+    const auto c = std::cos (w0), rootA = std::sqrt (a);
+    const auto a0 = (a + 1) + (a - 1) * c + 2 * rootA * alpha;
+    const double b[] = { a * ((a + 1) - (a - 1) * c + 2 * rootA * alpha) / a0, 2 * a * ((a - 1) - (a + 1) * c) / a0,
+                         a * ((a + 1) - (a - 1) * c - 2 * rootA * alpha) / a0 };
+    const double den[] = { -2 * ((a - 1) + (a + 1) * c) / a0, ((a + 1) + (a - 1) * c - 2 * rootA * alpha) / a0 };
+
+    const std::pair<const std::vector<float>*, const std::vector<float>*> ears[] = { { &plainOut.left, &shelvedOut.left },
+                                                                                   { &plainOut.right, &shelvedOut.right } };
+    for (const auto& [plainEar, shelvedEar] : ears)
+    {
+        const auto& x = *plainEar;
+        const auto& y = *shelvedEar;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0, peak = 0, worst = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const auto expected = b[0] * x[i] + b[1] * x1 + b[2] * x2 - den[0] * y1 - den[1] * y2;
+            x2 = x1;
+            x1 = x[i];
+            y2 = y1;
+            y1 = expected;
+            peak = std::max (peak, std::abs (expected));
+            worst = std::max (worst, std::abs (expected - (double) y[i]));
+        }
+        EXPECT_GT (peak, 0.1);
+        // The float recursion's rounding, its poles close to the unit circle, stays below this.
+        EXPECT_LT (worst, 1.0e-4 * peak);
+    }
+}
+
 TEST (HrtfRenderer, BlocksLongerThanPreparedRenderLikeShortOnes)
 {
     HrtfRenderer renderer;
