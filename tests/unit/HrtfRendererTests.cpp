@@ -18,6 +18,7 @@ namespace
 constexpr int studioRefProfile = 5;
 constexpr int preciseProfile = 3; // HUTUBS: the quickest data set to open
 constexpr int spatialProfile = 4;
+constexpr double studioRefShelfGain = 3.981072; // +12 dB
 constexpr float halfPi = (float) (TestSignals::pi / 2.0);
 
 EmbeddedResources::Resource dataSet (int profile)
@@ -35,6 +36,21 @@ bool openDataSet (HrtfRenderer& renderer, int profile, double sampleRate, int bl
 
     renderer.prepare (sampleRate, blockSize);
     renderer.loadProfile (profile);
+    return true;
+}
+
+// The Studio Ref data set in two renderers: as its own profile, with its +12 dB low shelf, and as
+// profile 1, without it. False when the set is absent.
+bool openShelvedAndPlain (HrtfRenderer& shelved, HrtfRenderer& plain, double sampleRate, int blockSize)
+{
+    const auto kemar = dataSet (studioRefProfile);
+    if (kemar.size == 0)
+        return false;
+
+    for (auto* renderer : { &shelved, &plain })
+        renderer->prepare (sampleRate, blockSize);
+    shelved.loadProfileData (studioRefProfile, kemar.data, kemar.size);
+    plain.loadProfileData (1, kemar.data, kemar.size);
     return true;
 }
 
@@ -308,23 +324,16 @@ TEST (HrtfRenderer, StudioRefShelfGainAtDcAndNearNyquist)
 {
     constexpr double rate = 44100.0;
     constexpr int blockSize = 512;
-    constexpr double shelfGain = 3.981072;
-
-    const auto kemar = dataSet (studioRefProfile);
-    if (kemar.size == 0)
-        GTEST_SKIP() << absentDataSet;
 
     HrtfRenderer shelved, plain;
-    for (auto* renderer : { &shelved, &plain })
-        renderer->prepare (rate, blockSize);
-    shelved.loadProfileData (studioRefProfile, kemar.data, kemar.size);
-    plain.loadProfileData (1, kemar.data, kemar.size);
+    if (! openShelvedAndPlain (shelved, plain, rate, blockSize))
+        GTEST_SKIP() << absentDataSet;
     ASSERT_EQ (shelved.getProfile(), studioRefProfile);
     ASSERT_EQ (plain.getProfile(), 1);
 
     // The shelf's response from the published biquad formulas (A = sqrt of the gain).
     const auto expectedGain = [&] (double frequencyHz) {
-        const auto a = std::sqrt (shelfGain);
+        const auto a = std::sqrt (studioRefShelfGain);
         const auto w0 = 2.0 * TestSignals::pi * 200.0 / rate;
         const auto alpha = std::sin (w0) / (2.0 * 0.7);
         const auto c = std::cos (w0), rootA = std::sqrt (a);
@@ -362,7 +371,7 @@ TEST (HrtfRenderer, StudioRefShelfGainAtDcAndNearNyquist)
         EXPECT_NEAR (ratios[0] / ratios[1], expected, 0.005 * expected) << c.name;
     }
 
-    EXPECT_NEAR (expectedGain (0.0), shelfGain, 1.0e-6);
+    EXPECT_NEAR (expectedGain (0.0), studioRefShelfGain, 1.0e-6);
     EXPECT_NEAR (sixDirectionEnergy (plain), 12.0, 0.01);
 }
 
@@ -374,17 +383,10 @@ TEST (HrtfRenderer, StudioRefShelfOfSeveralTapsMatchesOneBiquadOnTheirSum)
     constexpr double rate = 48000.0;
     constexpr int blockSize = 61;
     constexpr int numBlocks = 60;
-    constexpr double shelfGain = 3.981072;
-
-    const auto kemar = dataSet (studioRefProfile);
-    if (kemar.size == 0)
-        GTEST_SKIP() << absentDataSet;
 
     HrtfRenderer shelved, plain;
-    for (auto* renderer : { &shelved, &plain })
-        renderer->prepare (rate, blockSize);
-    shelved.loadProfileData (studioRefProfile, kemar.data, kemar.size);
-    plain.loadProfileData (1, kemar.data, kemar.size);
+    if (! openShelvedAndPlain (shelved, plain, rate, blockSize))
+        GTEST_SKIP() << absentDataSet;
     ASSERT_EQ (shelved.getProfile(), studioRefProfile);
 
     constexpr int heardTaps[] = { 0, 3, 7 };
@@ -413,7 +415,7 @@ TEST (HrtfRenderer, StudioRefShelfOfSeveralTapsMatchesOneBiquadOnTheirSum)
     const auto plainOut = render (plain);
 
     // The low shelf from the published formulas (A = sqrt of the gain), normalised to a0 = 1.
-    const auto a = std::sqrt (shelfGain);
+    const auto a = std::sqrt (studioRefShelfGain);
     const auto w0 = 2.0 * TestSignals::pi * 200.0 / rate;
     const auto alpha = std::sin (w0) / (2.0 * 0.7);
     const auto c = std::cos (w0), rootA = std::sqrt (a);
