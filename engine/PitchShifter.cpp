@@ -164,8 +164,19 @@ bool findNearestPeaks (const std::int32_t* isPeak, int count, float* peakBelow, 
 }
 } // namespace
 
-PitchShifter::PitchShifter() : fft (SharedFftCache::getFft (fftOrder)), window (hannWindow())
+PitchShifter::PitchShifter()
+    : fft (SharedFftCache::getFft (fftOrder)), window (hannWindow()), ownScratch (std::make_unique<Scratch>()), scratch (ownScratch.get())
 {
+    reset();
+}
+
+void PitchShifter::prepare (Scratch* shared)
+{
+    if (shared != nullptr)
+        ownScratch.reset();
+    else if (ownScratch == nullptr)
+        ownScratch = std::make_unique<Scratch>();
+    scratch = shared != nullptr ? shared : ownScratch.get();
     reset();
 }
 
@@ -274,13 +285,13 @@ void PitchShifter::delayBlock (float* samples, int numSamples)
 {
     // Sample n goes to ring slot w + n and comes out of slot w + n + 1 (written frameSize - 1
     // samples before), read before this block writes it.
-    auto* scratch = fftFrame.data();
+    auto* incoming = scratch->fftFrame.data();
     for (int start = 0; start < numSamples; start += delayChunk)
     {
         const auto count = std::min (delayChunk, numSamples - start);
-        std::copy_n (samples + start, count, scratch);
+        std::copy_n (samples + start, count, incoming);
         readFromRing (inputRing.data(), frameSize, (inputWrite + 1) & inputMask, samples + start, count);
-        writeToRing (inputRing.data(), frameSize, inputWrite, scratch, count);
+        writeToRing (inputRing.data(), frameSize, inputWrite, incoming, count);
         inputWrite = (inputWrite + count) & inputMask;
     }
 
@@ -332,13 +343,14 @@ void PitchShifter::processFrame (float ratio)
     if (ratio != mappedRatio)
         mapBins (ratio);
 
+    auto& s = *scratch;
     // The ring from the oldest sample on, in its two contiguous parts.
     const auto firstPart = frameSize - inputWrite;
     for (int i = 0; i < firstPart; ++i)
-        fftFrame[(size_t) i] = inputRing[(size_t) (inputWrite + i)] * window[i];
+        s.fftFrame[(size_t) i] = inputRing[(size_t) (inputWrite + i)] * window[i];
     for (int i = firstPart; i < frameSize; ++i)
-        fftFrame[(size_t) i] = inputRing[(size_t) (i - firstPart)] * window[i];
-    fft->forward (fftFrame.data(), fftBuffer.data());
+        s.fftFrame[(size_t) i] = inputRing[(size_t) (i - firstPart)] * window[i];
+    fft->forward (s.fftFrame.data(), s.fftBuffer.data());
 
     const auto resetPhases = detectTransient (analyse());
     shiftBins (ratio);
@@ -360,25 +372,26 @@ void PitchShifter::mapBins (float ratio)
 
 float PitchShifter::analyse()
 {
+    auto& s = *scratch;
     for (int k = 0; k < numBins; ++k)
     {
-        const auto re = fftBuffer[(size_t) (2 * k)];
-        const auto im = fftBuffer[(size_t) (2 * k + 1)];
+        const auto re = s.fftBuffer[(size_t) (2 * k)];
+        const auto im = s.fftBuffer[(size_t) (2 * k + 1)];
         const auto phase = PhaseMath::fastAtan2 (im, re);
 
         // The expected advance k * pi/2 per hop, less whole turns. In float: the phases are
         // within a few turns, and the frequency is a float of up to a thousand bins anyway.
         const auto deviation = PhaseMath::wrapPhase (phase - analysisPhase[(size_t) k] - (float) (k & 3) * PhaseMath::halfPi);
         analysisPhase[(size_t) k] = phase;
-        trueFrequency[(size_t) k] = (float) k + deviation * (1.0f / PhaseMath::halfPi);
+        s.trueFrequency[(size_t) k] = (float) k + deviation * (1.0f / PhaseMath::halfPi);
 
         const auto m = std::sqrt (re * re + im * im);
-        magnitudeRise[(size_t) k] = std::max (0.0f, m - magnitude[(size_t) k]);
+        s.magnitudeRise[(size_t) k] = std::max (0.0f, m - magnitude[(size_t) k]);
         magnitude[(size_t) k] = m;
     }
 
     // The spectral flux: how much the magnitudes rose since the last frame.
-    return sumOf (magnitudeRise.data(), numBins);
+    return sumOf (s.magnitudeRise.data(), numBins);
 }
 
 bool PitchShifter::detectTransient (float flux)
@@ -402,47 +415,49 @@ bool PitchShifter::detectTransient (float flux)
 
 void PitchShifter::shiftBins (float ratio)
 {
-    shiftedMagnitude.fill (0.0f);
-    shiftedFrequency.fill (0.0f);
+    auto& s = *scratch;
+    s.shiftedMagnitude.fill (0.0f);
+    s.shiftedFrequency.fill (0.0f);
 
     // The loudest analysed bin of those that land on a bin wins it (the first on a tie).
     for (int k = 0; k < numBins; ++k)
     {
         const auto target = (size_t) targetBins[(size_t) k];
         const auto m = magnitude[(size_t) k];
-        const auto louder = m > shiftedMagnitude[target];
-        shiftedMagnitude[target] = louder ? m : shiftedMagnitude[target];
-        shiftedFrequency[target] = louder ? ratio * trueFrequency[(size_t) k] : shiftedFrequency[target];
+        const auto louder = m > s.shiftedMagnitude[target];
+        s.shiftedMagnitude[target] = louder ? m : s.shiftedMagnitude[target];
+        s.shiftedFrequency[target] = louder ? ratio * s.trueFrequency[(size_t) k] : s.shiftedFrequency[target];
     }
 }
 
 void PitchShifter::buildPhases (bool resetPhases)
 {
+    auto& s = *scratch;
     for (int k = 0; k < numBins; ++k)
-        sourcePhase[(size_t) k] = analysisPhase[(size_t) sourceBins[(size_t) k]];
+        s.sourcePhase[(size_t) k] = analysisPhase[(size_t) sourceBins[(size_t) k]];
 
     if (resetPhases)
     {
-        synthesisPhase = sourcePhase;
+        synthesisPhase = s.sourcePhase;
         return;
     }
 
     // Every bin advanced by its frequency over a hop; peaks keep it (and every bin, without peaks).
     for (int k = 0; k < numBins; ++k)
-        advancedPhase[(size_t) k] = (float) wrapPhase ((double) synthesisPhase[(size_t) k] + (double) shiftedFrequency[(size_t) k] * halfPi);
+        s.advancedPhase[(size_t) k] = (float) wrapPhase ((double) synthesisPhase[(size_t) k] + (double) s.shiftedFrequency[(size_t) k] * halfPi);
 
     // The peaks of the shifted magnitudes: above the floor, above the bin below (bin 0 has none)
     // and not below the bin above (the last bin has none, so it is no peak).
-    isPeak[0] = -(std::int32_t) ((shiftedMagnitude[0] >= shiftedMagnitude[1]) & (shiftedMagnitude[0] > peakFloor));
+    s.isPeak[0] = -(std::int32_t) ((s.shiftedMagnitude[0] >= s.shiftedMagnitude[1]) & (s.shiftedMagnitude[0] > peakFloor));
     for (int k = 1; k < lastBin; ++k)
     {
-        const auto m = shiftedMagnitude[(size_t) k];
-        isPeak[(size_t) k] = -(std::int32_t) ((shiftedMagnitude[(size_t) k - 1] < m) & (m >= shiftedMagnitude[(size_t) k + 1]) & (m > peakFloor));
+        const auto m = s.shiftedMagnitude[(size_t) k];
+        s.isPeak[(size_t) k] = -(std::int32_t) ((s.shiftedMagnitude[(size_t) k - 1] < m) & (m >= s.shiftedMagnitude[(size_t) k + 1]) & (m > peakFloor));
     }
 
-    if (! findNearestPeaks (isPeak.data(), scannedBins, peakBelow.data(), nearestPeak.data()))
+    if (! findNearestPeaks (s.isPeak.data(), Scratch::scannedBins, s.peakBelow.data(), s.nearestPeak.data()))
     {
-        synthesisPhase = advancedPhase;
+        synthesisPhase = s.advancedPhase;
         return;
     }
 
@@ -450,28 +465,29 @@ void PitchShifter::buildPhases (bool resetPhases)
     // peak. The peak's offset, advanced less analysed phase, is exact in double, and so is the
     // sum with the bin's analysed phase up to one rounding.
     for (int k = 0; k < numBins; ++k)
-        peakOffset[(size_t) k] = (double) advancedPhase[(size_t) k] - (double) sourcePhase[(size_t) k];
+        s.peakOffset[(size_t) k] = (double) s.advancedPhase[(size_t) k] - (double) s.sourcePhase[(size_t) k];
 
     // In place: only the peaks' offsets are read, and a peak is its own nearest peak.
     for (int k = 0; k < numBins; ++k)
-        peakOffset[(size_t) k] = peakOffset[(size_t) nearestPeak[(size_t) k]];
+        s.peakOffset[(size_t) k] = s.peakOffset[(size_t) s.nearestPeak[(size_t) k]];
 
     // Two passes, so that both vectorise: the locked phases, then the peaks' own.
     for (int k = 0; k < numBins; ++k)
-        lockedPhase[(size_t) k] = (float) wrapPhase (peakOffset[(size_t) k] + (double) sourcePhase[(size_t) k]);
-    select (isPeak.data(), advancedPhase.data(), lockedPhase.data(), synthesisPhase.data(), numBins);
+        s.lockedPhase[(size_t) k] = (float) wrapPhase (s.peakOffset[(size_t) k] + (double) s.sourcePhase[(size_t) k]);
+    select (s.isPeak.data(), s.advancedPhase.data(), s.lockedPhase.data(), synthesisPhase.data(), numBins);
 }
 
 void PitchShifter::synthesise()
 {
+    auto& s = *scratch;
     for (int k = 0; k < numBins; ++k)
     {
         float sine, cosine;
         PhaseMath::fastSinCos (synthesisPhase[(size_t) k], sine, cosine);
-        fftBuffer[(size_t) (2 * k)] = shiftedMagnitude[(size_t) k] * cosine;
-        fftBuffer[(size_t) (2 * k + 1)] = shiftedMagnitude[(size_t) k] * sine;
+        s.fftBuffer[(size_t) (2 * k)] = s.shiftedMagnitude[(size_t) k] * cosine;
+        s.fftBuffer[(size_t) (2 * k + 1)] = s.shiftedMagnitude[(size_t) k] * sine;
     }
-    fft->inverse (fftBuffer.data(), fftFrame.data());
+    fft->inverse (s.fftBuffer.data(), s.fftFrame.data());
 
     // Windowed again and added into the output ring, in its two contiguous parts. The inverse
     // transform does not scale: 1 / frameSize makes it the true inverse.
@@ -479,7 +495,7 @@ void PitchShifter::synthesise()
     const auto untilWrap = std::min (frameSize, outputRingSize - outputWrite);
     auto* out = outputRing.data() + outputWrite;
     for (int i = 0; i < untilWrap; ++i)
-        out[i] += overlapAddGain * (fftFrame[(size_t) i] * (window[i] * inverseScale));
+        out[i] += overlapAddGain * (s.fftFrame[(size_t) i] * (window[i] * inverseScale));
     for (int i = untilWrap; i < frameSize; ++i)
-        outputRing[(size_t) (i - untilWrap)] += overlapAddGain * (fftFrame[(size_t) i] * (window[i] * inverseScale));
+        outputRing[(size_t) (i - untilWrap)] += overlapAddGain * (s.fftFrame[(size_t) i] * (window[i] * inverseScale));
 }

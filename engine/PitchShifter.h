@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 // A phase vocoder that shifts one tap's pitch without changing its duration: 2048-point frames
 // every 512 samples, bins moved to their transposed positions, phases locked to the nearest
@@ -11,8 +12,8 @@
 // zero it steps aside and outputs the input delayed by bypassLatencySamples, crossfading over
 // 128 samples either way; shifting that resumes after a bypass keeps to the delayed input until
 // the frames overlap fully again, then fades. Shifted output lags by shiftedLatencySamples.
-// Everything is allocated by the constructor (which takes the shared FFT); reset and
-// processSample run on the audio thread and allocate nothing.
+// Everything is allocated by the constructor (which takes the shared FFT) and prepare; reset,
+// processSample and processBlock run on the audio thread and allocate nothing.
 class PitchShifter
 {
 public:
@@ -37,7 +38,36 @@ public:
     static_assert ((frameSize & (frameSize - 1)) == 0 && frameSize % hopSize == 0, "frames hold whole hops");
     static_assert (outputRingSize % hopSize == 0 && outputRingSize >= frameSize + hopSize, "the ring holds a frame ahead");
 
+    // Work arrays that hold nothing from one frame to the next. Shifters that run one after
+    // another on one thread may share one (a processor's taps do), so that the cache holds it
+    // once. The shifted bins have one slot more, for the bins shifted past the last one.
+    struct Scratch
+    {
+        std::array<float, numBins> trueFrequency {};
+        std::array<float, numBins> magnitudeRise {};
+        std::array<float, numBins + 1> shiftedMagnitude {};
+        std::array<float, numBins + 1> shiftedFrequency {};
+        std::array<float, numBins> sourcePhase {};
+        std::array<float, numBins> advancedPhase {};
+        std::array<double, numBins> peakOffset {};
+        std::array<float, numBins> lockedPhase {};
+        // The peak scans run four bins at a time; the bins past the last are never peaks (and
+        // never written).
+        static constexpr int scannedBins = (numBins + 3) / 4 * 4;
+        alignas (16) std::array<std::int32_t, scannedBins> isPeak {}; // all bits set or none
+        alignas (16) std::array<float, scannedBins> peakBelow {}; // as the scan keeps it
+        alignas (16) std::array<std::int32_t, scannedBins> nearestPeak {};
+        // The FFT runs out of place: the frame in the time domain and its bins (interleaved complex).
+        alignas (RealFft::bufferAlignment) std::array<float, frameSize> fftFrame {};
+        alignas (RealFft::bufferAlignment) std::array<float, 2 * numBins> fftBuffer {};
+    };
+
     PitchShifter();
+
+    // Message thread, before playing: with `shared`, the work arrays are that one's (it must
+    // outlive the shifter's use, and no other shifter may use it at the same time), else the
+    // shifter's own. Then resets.
+    void prepare (Scratch* shared = nullptr);
 
     // Audio thread (or before playing): silence, bypassed.
     void reset();
@@ -101,22 +131,6 @@ private:
     std::array<int, numBins> targetBins {};
     std::array<int, numBins> sourceBins {};
 
-    // Scratch of one frame. The shifted bins have one slot more, for the bins shifted past the
-    // last one.
-    std::array<float, numBins> trueFrequency {};
-    std::array<float, numBins> magnitudeRise {};
-    std::array<float, numBins + 1> shiftedMagnitude {};
-    std::array<float, numBins + 1> shiftedFrequency {};
-    std::array<float, numBins> sourcePhase {};
-    std::array<float, numBins> advancedPhase {};
-    std::array<double, numBins> peakOffset {};
-    std::array<float, numBins> lockedPhase {};
-    // The peak scans run four bins at a time; the bins past the last are never peaks.
-    static constexpr int scannedBins = (numBins + 3) / 4 * 4;
-    alignas (16) std::array<std::int32_t, scannedBins> isPeak {}; // all bits set or none
-    alignas (16) std::array<float, scannedBins> peakBelow {}; // as the scan keeps it
-    alignas (16) std::array<std::int32_t, scannedBins> nearestPeak {};
-    // The FFT runs out of place: the frame in the time domain and its bins (interleaved complex).
-    alignas (RealFft::bufferAlignment) std::array<float, frameSize> fftFrame {};
-    alignas (RealFft::bufferAlignment) std::array<float, 2 * numBins> fftBuffer {};
+    std::unique_ptr<Scratch> ownScratch; // none while a shared one is used
+    Scratch* scratch = nullptr;
 };

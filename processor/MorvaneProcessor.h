@@ -526,6 +526,7 @@ private:
     std::array<float, numObjects> tapDrift {};
     ObjectValues tapReadRateStart {}, tapReadRateEnd {};
     std::array<PitchShifter, numObjects> tapPitchShifters;
+    PitchShifter::Scratch pitchShifterScratch; // the taps' shifters run one after another
     DopplerTracker dopplerTracker;
     DryDelay dryDelay;
     std::atomic<float>* syncModePointer = nullptr;

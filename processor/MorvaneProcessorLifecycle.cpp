@@ -247,7 +247,7 @@ void MorvaneProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     currentWobbleMorph = 0.0f;
 
     for (auto& shifter : tapPitchShifters)
-        shifter.reset();
+        shifter.prepare (&pitchShifterScratch);
 
     if (getLatencySamples() != latencySamples)
         setLatencySamples (latencySamples);

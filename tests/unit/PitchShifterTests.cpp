@@ -230,3 +230,43 @@ TEST (PitchShifter, BlocksGiveWhatSamplesGive)
         EXPECT_GT (TestSignals::rms (output.data() + output.size() - frameSize, frameSize), 0.1) << c.name;
     }
 }
+
+TEST (PitchShifter, ShiftersSharingAScratchGiveWhatLoneOnesGive)
+{
+    // Taps shifted by different amounts (one bypassed, one toggling) take turns on one scratch,
+    // block by block as a processor runs them; each must give what it gives on its own, bit for bit.
+    constexpr int blockSize = 512;
+    const std::vector<float (*) (int)> schedules = {
+        [] (int) { return 7.0f; },
+        [] (int) { return 0.0f; },
+        [] (int b) { return (b / 5) % 2 == 0 ? -4.0f : 0.0f; },
+        [] (int) { return -14.0f; },
+    };
+
+    PitchShifter::Scratch scratch;
+    std::vector<std::unique_ptr<PitchShifter>> sharing, alone;
+    std::vector<std::vector<float>> inputs, shared, own;
+    for (size_t t = 0; t < schedules.size(); ++t)
+    {
+        sharing.push_back (std::make_unique<PitchShifter>());
+        sharing.back()->prepare (&scratch);
+        alone.push_back (std::make_unique<PitchShifter>());
+        alone.back()->prepare();
+        inputs.push_back (TestSignals::noise (30 * frameSize, (std::uint32_t) (20 + t)));
+        shared.push_back (inputs.back());
+        own.push_back (inputs.back());
+    }
+
+    for (int start = 0, b = 0; start < 30 * frameSize; start += blockSize, ++b)
+        for (size_t t = 0; t < schedules.size(); ++t)
+        {
+            sharing[t]->processBlock (shared[t].data() + start, blockSize, schedules[t] (b));
+            alone[t]->processBlock (own[t].data() + start, blockSize, schedules[t] (b));
+        }
+
+    for (size_t t = 0; t < schedules.size(); ++t)
+    {
+        EXPECT_EQ (shared[t], own[t]) << "tap " << t;
+        EXPECT_GT (TestSignals::rms (shared[t].data() + shared[t].size() - frameSize, frameSize), 0.1) << "tap " << t;
+    }
+}
