@@ -99,21 +99,29 @@ void NearFieldFilterBank::update (int tap, float distance, int order)
     tuned = smoothed;
 }
 
+template <int Taps>
+void NearFieldFilterBank::processTaps (int order, const std::array<int, (std::size_t) Taps>& taps,
+                                       const std::array<const float*, (std::size_t) Taps>& inputs,
+                                       const std::array<float* const*, (std::size_t) Taps>& outputs, int numSamples)
+{
+    switch (std::clamp (order, 0, maximumOrder))
+    {
+        case 1: processFixedOrders<1, Taps> (taps, inputs, outputs, numSamples); break;
+        case 2: processFixedOrders<2, Taps> (taps, inputs, outputs, numSamples); break;
+        case 3: processFixedOrders<3, Taps> (taps, inputs, outputs, numSamples); break;
+        case 4: processFixedOrders<4, Taps> (taps, inputs, outputs, numSamples); break;
+        case 5: processFixedOrders<5, Taps> (taps, inputs, outputs, numSamples); break;
+        case 6: processFixedOrders<6, Taps> (taps, inputs, outputs, numSamples); break;
+        default: break;
+    }
+}
+
 void NearFieldFilterBank::processOrders (int tap, int order, const float* input, float* const* outputs, int numSamples)
 {
     const std::array<int, 1> taps { tap };
     const std::array<const float*, 1> inputs { input };
     const std::array<float* const*, 1> tapOutputs { outputs };
-    switch (std::clamp (order, 0, maximumOrder))
-    {
-        case 1: processFixedOrders<1, 1> (taps, inputs, tapOutputs, numSamples); break;
-        case 2: processFixedOrders<2, 1> (taps, inputs, tapOutputs, numSamples); break;
-        case 3: processFixedOrders<3, 1> (taps, inputs, tapOutputs, numSamples); break;
-        case 4: processFixedOrders<4, 1> (taps, inputs, tapOutputs, numSamples); break;
-        case 5: processFixedOrders<5, 1> (taps, inputs, tapOutputs, numSamples); break;
-        case 6: processFixedOrders<6, 1> (taps, inputs, tapOutputs, numSamples); break;
-        default: break;
-    }
+    processTaps<1> (order, taps, inputs, tapOutputs, numSamples);
 }
 
 void NearFieldFilterBank::processOrders (int firstTap, int secondTap, int order, const float* firstInput, const float* secondInput,
@@ -122,16 +130,7 @@ void NearFieldFilterBank::processOrders (int firstTap, int secondTap, int order,
     const std::array<int, 2> taps { firstTap, secondTap };
     const std::array<const float*, 2> inputs { firstInput, secondInput };
     const std::array<float* const*, 2> tapOutputs { firstOutputs, secondOutputs };
-    switch (std::clamp (order, 0, maximumOrder))
-    {
-        case 1: processFixedOrders<1, 2> (taps, inputs, tapOutputs, numSamples); break;
-        case 2: processFixedOrders<2, 2> (taps, inputs, tapOutputs, numSamples); break;
-        case 3: processFixedOrders<3, 2> (taps, inputs, tapOutputs, numSamples); break;
-        case 4: processFixedOrders<4, 2> (taps, inputs, tapOutputs, numSamples); break;
-        case 5: processFixedOrders<5, 2> (taps, inputs, tapOutputs, numSamples); break;
-        case 6: processFixedOrders<6, 2> (taps, inputs, tapOutputs, numSamples); break;
-        default: break;
-    }
+    processTaps<2> (order, taps, inputs, tapOutputs, numSamples);
 }
 
 template <int Order, int Taps>

@@ -51,6 +51,10 @@ public:
     const Biquad& getFilter (int tap, int order) const { return allPassBank[(std::size_t) tap][(std::size_t) order - 1]; }
 
 private:
+    // processFixedOrders at the order given at run time.
+    template <int Taps>
+    void processTaps (int order, const std::array<int, (std::size_t) Taps>& taps, const std::array<const float*, (std::size_t) Taps>& inputs,
+                      const std::array<float* const*, (std::size_t) Taps>& outputs, int numSamples);
     template <int Order, int Taps>
     void processFixedOrders (const std::array<int, (std::size_t) Taps>& taps, const std::array<const float*, (std::size_t) Taps>& inputs,
                              const std::array<float* const*, (std::size_t) Taps>& outputs, int numSamples);
